@@ -1,0 +1,79 @@
+#include "platform/PlatTest.h"
+#include "platform/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+TEST(Win32Mutex, SameNameIsOneRecursiveLock)
+{
+    HANDLE a = CreateMutexA(nullptr, FALSE, "BUtlMutex");
+    HANDLE b = CreateMutexA(nullptr, FALSE, "BUtlMutex");
+    ASSERT_EQ(WaitForSingleObject(a, INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(b, INFINITE), WAIT_OBJECT_0);  // nested on one thread
+    std::atomic<DWORD> other{12345};
+    std::thread t([&] { other = WaitForSingleObject(a, 20); });
+    t.join();
+    EXPECT_EQ(other.load(), WAIT_TIMEOUT);  // held by this thread through b as well
+    EXPECT_TRUE(ReleaseMutex(b));
+    EXPECT_TRUE(ReleaseMutex(a));
+    EXPECT_FALSE(ReleaseMutex(a));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    std::thread t2([&] { other = WaitForSingleObject(a, 1000); ReleaseMutex(a); });
+    t2.join();
+    EXPECT_EQ(other.load(), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(a));
+    EXPECT_TRUE(CloseHandle(b));
+}
+
+TEST(Win32Mutex, BadHandleFails)
+{
+    EXPECT_EQ(WaitForSingleObject(nullptr, INFINITE), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(ReleaseMutex(nullptr));
+}
+
+TEST(Win32Time, FakeClockDrivesBothClocks)
+{
+    PlatUseFakeClock(true, 1000);
+    LARGE_INTEGER f, c0, c1;
+    ASSERT_TRUE(QueryPerformanceFrequency(&f));
+    QueryPerformanceCounter(&c0);
+    EXPECT_EQ(timeGetTime(), 1000u);
+    PlatAdvanceFakeClock(25);
+    QueryPerformanceCounter(&c1);
+    EXPECT_EQ(timeGetTime(), 1025u);
+    EXPECT_EQ(c1.QuadPart - c0.QuadPart, f.QuadPart * 25 / 1000);
+    PlatUseFakeClock(false);
+}
+
+namespace {
+void SetFlag(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) { reinterpret_cast<std::atomic<int>*>(user)->fetch_add(1); }
+}  // namespace
+
+TEST(Win32Time, PeriodicTimerTicksUntilKilled)
+{
+    std::atomic<int> ticks{0};
+    UINT id = timeSetEvent(20, 5, SetFlag, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    EXPECT_EQ(timeKillEvent(id), 0u);
+    const int seen = ticks.load();
+    EXPECT_GE(seen, 3);
+    EXPECT_LE(seen, 7);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ticks.load(), seen);
+    EXPECT_NE(timeKillEvent(id), 0u);
+}
+
+TEST(Win32MessageBox, HookReceivesTextAndCaption)
+{
+    std::string text, caption;
+    PlatSetMessageBoxHook([&](const std::string& t, const std::string& c) { text = t; caption = c; });
+    EXPECT_EQ(MessageBoxA(nullptr, "Initialization Failure", "Vorlix Worlds", MB_OK | MB_ICONHAND), IDOK);
+    PlatSetMessageBoxHook(nullptr);
+    EXPECT_EQ(text, "Initialization Failure");
+    EXPECT_EQ(caption, "Vorlix Worlds");
+}

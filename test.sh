@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. With CI=true warnings are errors and the
+# tests run a second time in a build with AddressSanitizer and UBSan.
+set -euo pipefail
+VX_ROOT=$(cd "$(dirname "$0")" && pwd)
+source "$VX_ROOT/tools/setup.sh"
+vx_install_packages
+
+jobs=$(nproc)
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+vx_build "$VX_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WERROR=$werror
+ctest --test-dir "$VX_ROOT/build" -j "$jobs" --output-on-failure --timeout 300
+
+if [ "${CI:-}" = "true" ] || [ "${VX_SANITIZE:-}" = "1" ]; then
+  vx_build "$VX_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVX_WERROR=$werror -DVX_SANITIZE=ON -DVX_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$VX_ROOT/build-asan" -j "$jobs" --output-on-failure --timeout 600
+fi
