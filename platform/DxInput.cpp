@@ -1,0 +1,402 @@
+// DirectInput stand-in over SDL2 joysticks, or over injected fake pads.
+#include "platform/DxInput.h"
+#include "platform/PlatInputTest.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+const DIDATAFORMAT c_dfDIJoystick = {24, sizeof(DIJOYSTATE)};
+const GUID DIPROP_RANGE = {0x00000004, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
+
+namespace {
+
+std::mutex g_fakeGuard;
+bool g_useFakes = false;
+std::vector<PlatFakePad> g_fakes;
+
+PlatFakePad* FindFake(const GUID& g)
+{
+    for (PlatFakePad& p : g_fakes) {
+        if (p.instance == g) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// A pad's instance GUID stays the same for the same device across runs: SDL's
+// GUID names the model (bus, vendor, product, version); the n-th pad of one
+// model has n folded into the last byte.
+GUID GuidOfJoystick(int index)
+{
+    const SDL_JoystickGUID model = SDL_JoystickGetDeviceGUID(index);
+    int sameBefore = 0;
+    for (int i = 0; i < index; ++i) {
+        const SDL_JoystickGUID other = SDL_JoystickGetDeviceGUID(i);
+        if (std::memcmp(other.data, model.data, 16) == 0) {
+            ++sameBefore;
+        }
+    }
+    GUID g;
+    std::memcpy(&g.Data1, model.data, 4);
+    std::memcpy(&g.Data2, model.data + 4, 2);
+    std::memcpy(&g.Data3, model.data + 6, 2);
+    std::memcpy(g.Data4, model.data + 8, 8);
+    g.Data4[7] = uint8_t(g.Data4[7] ^ sameBefore);
+    return g;
+}
+
+bool JoysticksUp()
+{
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) {
+        return true;
+    }
+    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+}
+
+struct AxisRange {
+    LONG min = 0;
+    LONG max = 65535;  // DirectInput's default range
+};
+
+class Device final : public IDirectInputDevice8A {
+public:
+    Device(const GUID& instance, SDL_Joystick* joystick) : m_instance(instance), m_joystick(joystick) {}
+    ~Device() override
+    {
+        if (m_joystick != nullptr) {
+            SDL_JoystickClose(m_joystick);
+        }
+    }
+
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --m_refs;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT SetDataFormat(const DIDATAFORMAT* format) override
+    {
+        if (format == nullptr || format->dwDataSize != sizeof(DIJOYSTATE)) {
+            return DIERR_INVALIDPARAM;
+        }
+        m_formatSet = true;
+        return DI_OK;
+    }
+
+    HRESULT SetCooperativeLevel(HWND, DWORD flags) override
+    {
+        const bool oneOf = ((flags & DISCL_EXCLUSIVE) != 0) != ((flags & DISCL_NONEXCLUSIVE) != 0);
+        const bool whenOf = ((flags & DISCL_FOREGROUND) != 0) != ((flags & DISCL_BACKGROUND) != 0);
+        return oneOf && whenOf ? DI_OK : DIERR_INVALIDPARAM;
+    }
+
+    HRESULT GetObjectInfo(DIDEVICEOBJECTINSTANCEA* info, DWORD object, DWORD how) override
+    {
+        if (info == nullptr || how != DIPH_BYOFFSET) {
+            return DIERR_INVALIDPARAM;
+        }
+        if (!HasAxis(object)) {
+            return DIERR_OBJECTNOTFOUND;
+        }
+        info->dwOfs = object;
+        std::snprintf(info->tszName, sizeof info->tszName, "%s", object == DIJOFS_X ? "X Axis" : "Y Axis");
+        return DI_OK;
+    }
+
+    HRESULT SetProperty(REFGUID property, const DIPROPHEADER* header) override
+    {
+        if (header == nullptr || property != DIPROP_RANGE || header->dwSize < sizeof(DIPROPRANGE) ||
+            header->dwHow != DIPH_BYOFFSET || !HasAxis(header->dwObj)) {
+            return DIERR_INVALIDPARAM;
+        }
+        const auto* range = reinterpret_cast<const DIPROPRANGE*>(header);
+        if (range->lMin >= range->lMax) {
+            return DIERR_INVALIDPARAM;
+        }
+        AxisRange& r = header->dwObj == DIJOFS_X ? m_x : m_y;
+        r.min = range->lMin;
+        r.max = range->lMax;
+        return DI_OK;
+    }
+
+    HRESULT Acquire() override
+    {
+        if (!m_formatSet) {
+            return DIERR_INVALIDPARAM;
+        }
+        if (m_joystick == nullptr) {
+            std::lock_guard<std::mutex> g(g_fakeGuard);
+            PlatFakePad* pad = FindFake(m_instance);
+            if (pad == nullptr) {
+                return DIERR_INPUTLOST;
+            }
+            if (pad->inputLostAcquires > 0) {
+                --pad->inputLostAcquires;
+                return DIERR_INPUTLOST;
+            }
+        } else if (!SDL_JoystickGetAttached(m_joystick)) {
+            return DIERR_INPUTLOST;
+        }
+        m_acquired = true;
+        return DI_OK;
+    }
+
+    HRESULT Unacquire() override
+    {
+        if (!m_acquired) {
+            return DI_NOEFFECT;
+        }
+        m_acquired = false;
+        return DI_OK;
+    }
+
+    HRESULT Poll() override
+    {
+        if (!m_acquired) {
+            return DIERR_NOTACQUIRED;
+        }
+        if (m_joystick == nullptr) {
+            std::lock_guard<std::mutex> g(g_fakeGuard);
+            PlatFakePad* pad = FindFake(m_instance);
+            if (pad == nullptr) {
+                m_acquired = false;
+                return DIERR_INPUTLOST;
+            }
+            if (pad->inputLostPolls > 0) {
+                --pad->inputLostPolls;
+                m_acquired = false;
+                return DIERR_INPUTLOST;
+            }
+            return DI_OK;
+        }
+        SDL_JoystickUpdate();
+        if (!SDL_JoystickGetAttached(m_joystick)) {
+            m_acquired = false;
+            return DIERR_INPUTLOST;
+        }
+        return DI_OK;
+    }
+
+    HRESULT GetDeviceState(DWORD size, void* data) override
+    {
+        if (data == nullptr || size != sizeof(DIJOYSTATE)) {
+            return DIERR_INVALIDPARAM;
+        }
+        if (!m_acquired) {
+            return DIERR_NOTACQUIRED;
+        }
+        DIJOYSTATE state{};
+        if (m_joystick == nullptr) {
+            std::lock_guard<std::mutex> g(g_fakeGuard);
+            PlatFakePad* pad = FindFake(m_instance);
+            if (pad == nullptr) {
+                return DIERR_INPUTLOST;
+            }
+            state = pad->state;  // fake pads hold their state already ranged
+        } else {
+            state.lX = Ranged(m_x, SDL_JoystickGetAxis(m_joystick, 0));
+            state.lY = Ranged(m_y, SDL_JoystickNumAxes(m_joystick) > 1 ? SDL_JoystickGetAxis(m_joystick, 1) : 0);
+            for (DWORD& pov : state.rgdwPOV) {
+                pov = 0xFFFFFFFFu;
+            }
+            const int buttons = std::min(32, SDL_JoystickNumButtons(m_joystick));
+            for (int b = 0; b < buttons; ++b) {
+                state.rgbButtons[b] = SDL_JoystickGetButton(m_joystick, b) ? 0x80 : 0;
+            }
+        }
+        std::memcpy(data, &state, sizeof state);
+        return DI_OK;
+    }
+
+    HRESULT GetDeviceInfo(DIDEVICEINSTANCEA* info) override
+    {
+        if (info == nullptr) {
+            return DIERR_INVALIDPARAM;
+        }
+        info->guidInstance = m_instance;
+        info->guidProduct = m_instance;
+        info->dwDevType = DI8DEVCLASS_GAMECTRL;
+        std::string name;
+        if (m_joystick != nullptr) {
+            const char* n = SDL_JoystickName(m_joystick);
+            name = n != nullptr ? n : "Gamepad";
+        } else {
+            std::lock_guard<std::mutex> g(g_fakeGuard);
+            PlatFakePad* pad = FindFake(m_instance);
+            name = pad != nullptr ? pad->productName : "Gamepad";
+        }
+        std::snprintf(info->tszProductName, sizeof info->tszProductName, "%s", name.c_str());
+        std::snprintf(info->tszInstanceName, sizeof info->tszInstanceName, "%s", name.c_str());
+        return DI_OK;
+    }
+
+private:
+    bool HasAxis(DWORD offset) const
+    {
+        if (offset != DIJOFS_X && offset != DIJOFS_Y) {
+            return false;
+        }
+        if (m_joystick != nullptr) {
+            return SDL_JoystickNumAxes(m_joystick) > (offset == DIJOFS_X ? 0 : 1);
+        }
+        std::lock_guard<std::mutex> g(g_fakeGuard);
+        const PlatFakePad* pad = FindFake(m_instance);
+        return pad != nullptr && (offset == DIJOFS_X ? pad->hasXAxis : pad->hasYAxis);
+    }
+
+    static LONG Ranged(const AxisRange& r, int16_t v)
+    {
+        const int64_t span = int64_t(r.max) - r.min;
+        return LONG(r.min + (int64_t(v) + 32768) * span / 65535);
+    }
+
+    uint32_t m_refs = 1;
+    GUID m_instance;
+    SDL_Joystick* m_joystick;
+    bool m_formatSet = false;
+    bool m_acquired = false;
+    AxisRange m_x;
+    AxisRange m_y;
+};
+
+class DirectInput final : public IDirectInput8A {
+public:
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --m_refs;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT CreateDevice(REFGUID instance, IDirectInputDevice8A** device, void*) override
+    {
+        if (device == nullptr) {
+            return DIERR_INVALIDPARAM;
+        }
+        *device = nullptr;
+        {
+            std::lock_guard<std::mutex> g(g_fakeGuard);
+            if (g_useFakes) {
+                if (FindFake(instance) == nullptr) {
+                    return DIERR_DEVICENOTREG;
+                }
+                *device = new Device(instance, nullptr);
+                return DI_OK;
+            }
+        }
+        if (!JoysticksUp()) {
+            return DIERR_DEVICENOTREG;
+        }
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (GuidOfJoystick(i) == instance) {
+                SDL_Joystick* j = SDL_JoystickOpen(i);
+                if (j == nullptr) {
+                    return DIERR_DEVICENOTREG;
+                }
+                *device = new Device(instance, j);
+                return DI_OK;
+            }
+        }
+        return DIERR_DEVICENOTREG;
+    }
+
+    HRESULT EnumDevices(DWORD, LPDIENUMDEVICESCALLBACKA callback, void* ref, DWORD) override
+    {
+        if (callback == nullptr) {
+            return DIERR_INVALIDPARAM;
+        }
+        std::vector<DIDEVICEINSTANCEA> found;
+        {
+            std::lock_guard<std::mutex> g(g_fakeGuard);
+            if (g_useFakes) {
+                for (const PlatFakePad& p : g_fakes) {
+                    DIDEVICEINSTANCEA d{};
+                    d.dwSize = sizeof d;
+                    d.guidInstance = d.guidProduct = p.instance;
+                    d.dwDevType = DI8DEVCLASS_GAMECTRL;
+                    std::snprintf(d.tszProductName, sizeof d.tszProductName, "%s", p.productName.c_str());
+                    std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", p.productName.c_str());
+                    found.push_back(d);
+                }
+            }
+        }
+        if (!g_useFakes && JoysticksUp()) {
+            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+                DIDEVICEINSTANCEA d{};
+                d.dwSize = sizeof d;
+                d.guidInstance = d.guidProduct = GuidOfJoystick(i);
+                d.dwDevType = DI8DEVCLASS_GAMECTRL;
+                const char* n = SDL_JoystickNameForIndex(i);
+                std::snprintf(d.tszProductName, sizeof d.tszProductName, "%s", n != nullptr ? n : "Gamepad");
+                std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", n != nullptr ? n : "Gamepad");
+                found.push_back(d);
+            }
+        }
+        for (const DIDEVICEINSTANCEA& d : found) {
+            if (callback(&d, ref) == DIENUM_STOP) {
+                break;
+            }
+        }
+        return DI_OK;
+    }
+
+private:
+    uint32_t m_refs = 1;
+};
+
+}  // namespace
+
+HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFGUID iid, void** out, void*)
+{
+    if (out == nullptr) {
+        return DIERR_INVALIDPARAM;
+    }
+    *out = nullptr;
+    if (version != DIRECTINPUT_VERSION || iid != IID_IDirectInput8A) {
+        return DIERR_INVALIDPARAM;
+    }
+    *out = static_cast<IDirectInput8A*>(new DirectInput);
+    return DI_OK;
+}
+
+void PlatInputUseFakePads(bool on)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    g_useFakes = on;
+}
+
+void PlatInputSetFakePad(const PlatFakePad& pad)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    if (PlatFakePad* p = FindFake(pad.instance)) {
+        *p = pad;
+    } else {
+        g_fakes.push_back(pad);
+    }
+}
+
+void PlatInputRemoveFakePads()
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    g_fakes.clear();
+}
+
+PlatFakePad* PlatInputFakePad(const GUID& instance)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    return FindFake(instance);
+}
