@@ -1,0 +1,186 @@
+#include "gameplay/script/ScriptExpression.h"
+
+#include <climits>
+#include <cmath>
+
+#include "foundation/BUtlRandom.h"
+#include "gameplay/engine/Grid.h"
+#include "gameplay/script/MinoList.h"
+#include "gameplay/script/TetraminoList.h"
+
+namespace {
+
+BUtlRandom& ScriptRandom()
+{
+    // Construction gives seed 0 and the full 32-bit range, as X expects.
+    static BUtlRandom generator;
+    return generator;
+}
+
+// Scripts count y from the top row; the engine's rows count from the bottom.
+double FlipRow(const ScriptValueSource& engine, uint32_t row)
+{
+    return double(int32_t(engine.GetRowCount()) - 1 - int32_t(row));
+}
+
+double Truth(bool value) { return value ? 1.0 : 0.0; }
+
+// The operators that always evaluate both operands.
+double Binary(int32_t code, double a, double b)
+{
+    switch (code) {
+    case ScriptCode::kMultiply:
+        return a * b;
+    case ScriptCode::kDivide:
+        return a / b;
+    case ScriptCode::kIntDivide:
+        return ScriptTruncate(a / b);
+    case ScriptCode::kModulo: {
+        const int32_t ia = ScriptTruncate(a);
+        const int32_t ib = ScriptTruncate(b);
+        // Neither has an integer remainder, and both would trap the processor.
+        if (ib == 0 || (ia == INT32_MIN && ib == -1)) {
+            return 0.0;
+        }
+        return ia % ib;
+    }
+    case ScriptCode::kPower:
+        return std::pow(a, b);
+    case ScriptCode::kAdd:
+        return a + b;
+    case ScriptCode::kSubtract:
+        return a - b;
+    case ScriptCode::kLess:
+        return Truth(a < b);
+    case ScriptCode::kGreater:
+        return Truth(a > b);
+    case ScriptCode::kLessEqual:
+        return Truth(a <= b);
+    case ScriptCode::kGreaterEqual:
+        return Truth(a >= b);
+    case ScriptCode::kEqual:
+        return Truth(a == b);
+    case ScriptCode::kNotEqual:
+        return Truth(a != b);
+    default:
+        return 0.0;
+    }
+}
+
+// Values travel as doubles inside a tree so that only the left operand of a
+// binary operator is rounded to a float before the operation; the caller
+// stores the final value as a float.
+double Evaluate(const ScriptExpression& node, const ScriptValueSource& engine)
+{
+    const int32_t code = node.GetCode();
+    if (code >= 1 && code <= 90) {
+        return engine.GetVariable(uint32_t(code));
+    }
+    auto operand = [&](uint32_t slot) { return Evaluate(*node.GetChild(slot), engine); };
+    auto left = [&]() { return double(float(operand(0))); };
+
+    if (code >= ScriptCode::kMultiply && code <= ScriptCode::kNotEqual) {
+        // Left before right: with X on both sides the order decides which draw each gets.
+        const double a = left();
+        const double b = operand(1);
+        return Binary(code, a, b);
+    }
+
+    switch (code) {
+    case ScriptCode::kMinoX:
+    case ScriptCode::kMinoY:
+    case ScriptCode::kMinoID: {
+        const GridCell* mino = engine.GetCurrentMino();
+        if (mino == nullptr) {
+            return 0.0;
+        }
+        if (code == ScriptCode::kMinoX) {
+            return mino->Column();
+        }
+        if (code == ScriptCode::kMinoY) {
+            return FlipRow(engine, mino->Row());
+        }
+        return mino->type;
+    }
+    case ScriptCode::kPieceX:
+        return engine.GetPieceColumn();
+    case ScriptCode::kPieceY:
+        return FlipRow(engine, engine.GetPieceRow());
+    case ScriptCode::kPieceDir:
+        return engine.GetPieceDirection();
+    case ScriptCode::kPieceID:
+        return engine.GetTetraminoList().GetIdentifier(engine.GetPieceTetramino());
+    case ScriptCode::kNumber:
+        return node.GetConstant();
+    case ScriptCode::kRandom:
+        return ScriptRandomFraction(ScriptRandom().Next(-1));
+    case ScriptCode::kNegate:
+        return -operand(0);
+    case ScriptCode::kNot:
+        return Truth(operand(0) == 0.0);
+    case ScriptCode::kTruncate:
+        return ScriptTruncate(operand(0));
+    case ScriptCode::kAbsolute:
+        return std::fabs(operand(0));
+    case ScriptCode::kAnd:
+        if (left() == 0.0) {
+            return 0.0;
+        }
+        return Truth(operand(1) != 0.0);
+    case ScriptCode::kOr:
+        if (left() != 0.0) {
+            return 1.0;
+        }
+        return Truth(operand(1) != 0.0);
+    case ScriptCode::kConditional:
+        return operand(0) != 0.0 ? operand(1) : operand(2);
+    default:
+        if (code >= ScriptCode::kMinoD0 && code < ScriptCode::kMinoD0 + 10) {
+            const GridCell* mino = engine.GetCurrentMino();
+            if (mino == nullptr) {
+                return 0.0;
+            }
+            return engine.GetMinoList().GetValue(uint32_t(mino->type), uint32_t(code - ScriptCode::kMinoD0));
+        }
+        return 0.0;
+    }
+}
+
+}  // namespace
+
+bool ScriptExpression::SetChild(uint32_t slot, std::unique_ptr<ScriptExpression> child)
+{
+    if (slot >= kChildren) {
+        return false;
+    }
+    m_children[slot] = std::move(child);
+    return true;
+}
+
+const ScriptExpression* ScriptExpression::GetChild(uint32_t slot) const
+{
+    return slot < kChildren ? m_children[slot].get() : nullptr;
+}
+
+float EvaluateScriptExpression(const ScriptExpression& node, const ScriptValueSource& engine)
+{
+    return float(Evaluate(node, engine));
+}
+
+int32_t ScriptTruncate(double value)
+{
+    // The comparisons are false for NaN, which therefore takes the fallback too.
+    if (value > -2147483649.0 && value < 2147483648.0) {
+        return int32_t(value);
+    }
+    return INT32_MIN;
+}
+
+float ScriptRandomFraction(uint32_t generatorValue)
+{
+    // The generator's values stay below 2^31. Their top 24 bits over 2^24 are
+    // exact in a float, so rounding can never reach 1.0.
+    return float((generatorValue & 0x7FFFFFFFu) >> 7) / 16777216.0f;
+}
+
+const BUtlRandom& GetScriptRandom() { return ScriptRandom(); }
