@@ -105,6 +105,11 @@ bool PlatFileExists(const std::string& gamePath)
     return ::stat(PlatNativePath(gamePath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PlatPathExists(const std::string& gamePath)
+{
+    return !gamePath.empty() && Exists(PlatNativePath(gamePath));
+}
+
 bool PlatIsDirectory(const std::string& gamePath)
 {
     struct stat st;
@@ -130,8 +135,20 @@ bool PlatRenameFile(const std::string& fromGamePath, const std::string& toGamePa
     return std::rename(PlatNativePath(fromGamePath).c_str(), PlatNativePath(toGamePath).c_str()) == 0;
 }
 
+namespace {
+PlatFreeDiskBytesHook g_freeDiskBytesHook = nullptr;
+}  // namespace
+
+void PlatSetFreeDiskBytesHook(PlatFreeDiskBytesHook hook)
+{
+    g_freeDiskBytesHook = hook;
+}
+
 uint64_t PlatFreeDiskBytes(const std::string& gamePath)
 {
+    if (g_freeDiskBytesHook != nullptr) {
+        return g_freeDiskBytesHook(gamePath);
+    }
     struct statvfs vfs;
     std::string p = PlatNativePath(gamePath);
     if (p.empty()) {

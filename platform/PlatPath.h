@@ -20,6 +20,8 @@ std::string PlatNativePath(const std::string& gamePath);
 FILE* PlatFopen(const std::string& gamePath, const char* mode);
 
 bool PlatFileExists(const std::string& gamePath);
+// A file or folder of that name exists (as _access(path, 0)).
+bool PlatPathExists(const std::string& gamePath);
 bool PlatIsDirectory(const std::string& gamePath);
 // Creates one folder; true when it exists afterwards.
 bool PlatCreateDirectory(const std::string& gamePath);
@@ -28,3 +30,7 @@ bool PlatRemoveFile(const std::string& gamePath);
 bool PlatRenameFile(const std::string& fromGamePath, const std::string& toGamePath);
 // Free bytes for the caller on the file system holding the path; 0 when unknown.
 uint64_t PlatFreeDiskBytes(const std::string& gamePath);
+
+// Tests only: while a hook is set, PlatFreeDiskBytes answers through it.
+using PlatFreeDiskBytesHook = uint64_t (*)(const std::string& gamePath);
+void PlatSetFreeDiskBytesHook(PlatFreeDiskBytesHook hook);
