@@ -1,0 +1,82 @@
+// The process-wide message factory: finds a message class's pool by class name
+// or by (category, id), hands out pooled messages and takes them back after
+// delivery. Classes register themselves before the program's entry point runs
+// (BMsgPool.h), so the factory exists from the first registration on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "foundation/BUtlString.h"
+#include "shell/messages/BMsgMessage.h"
+
+class BMsgFactory {
+public:
+    using CreateFunction = BMsgMessageRef& (*)(BMsgMessageRef& out);
+    using RecycleFunction = void (*)(BMsgMessageRef handle);
+    // Logs the class's line of the statistics report.
+    using StatisticsFunction = void (*)();
+
+    // A class's registration object: creates the factory when there is none yet,
+    // then sets the name's and the key's entries, replacing any already there.
+    struct Register {
+        Register(const BUtlString& name, uint8_t category, uint8_t id, CreateFunction create,
+                 RecycleFunction recycle, StatisticsFunction statistics = nullptr);
+    };
+
+    BMsgFactory();
+    virtual ~BMsgFactory();
+    BMsgFactory(const BMsgFactory&) = delete;
+    BMsgFactory& operator=(const BMsgFactory&) = delete;
+
+    // A reset message of the named class, the caller holding its only reference.
+    // An unregistered name gives a soft "Unregistered message" report and a
+    // plain base message that belongs to no pool.
+    BMsgMessageRef& CreateMessageByName(BMsgMessageRef& out, const BUtlString& name);
+    // The same by the class's category and id.
+    BMsgMessageRef& CreateMessage(BMsgMessageRef& out, uint8_t category, uint8_t id);
+    // Gives a delivered message back to the pool registered under its category
+    // and id; an unknown key is reported and the message is only released.
+    void Recycle(BMsgMessageRef handle);
+
+    // Logs the process-wide used and created counts.
+    void DumpStatistics() const;
+    // Logs the named class's statistics line; false when no class has the name.
+    bool DumpClassStatistics(const BUtlString& name) const;
+    // Every registered class name, in the name map's order.
+    std::vector<BUtlString> GetRegisteredNames() const;
+
+    // Creates served and messages allocated, all classes together.
+    static uint32_t GetMsgsUsed() { return s_msgsUsed; }
+    static uint32_t GetMsgsCreated() { return s_msgsCreated; }
+    // The class pools count here as they serve and allocate.
+    static void CountUsed() { ++s_msgsUsed; }
+    static void CountCreated() { ++s_msgsCreated; }
+
+private:
+    struct Entry {
+        CreateFunction create = nullptr;
+        RecycleFunction recycle = nullptr;
+        StatisticsFunction statistics = nullptr;
+    };
+
+    static uint16_t MakeKey(uint8_t category, uint8_t id)
+    {
+        return static_cast<uint16_t>((static_cast<uint32_t>(category) << 8) | id);
+    }
+    BMsgMessageRef& CreateFrom(BMsgMessageRef& out, const Entry* entry);
+
+    // Keys order by category first, then id; names byte by byte, unsigned.
+    std::map<uint16_t, Entry> m_keys;
+    std::map<BUtlString, Entry> m_names;
+
+    static uint32_t s_msgsUsed;
+    static uint32_t s_msgsCreated;
+};
+
+// The factory, created on first use; the application's shutdown destroys it
+// right after the message handler.
+BMsgFactory* GetMessageFactory();
+void CreateMessageFactory();
+void DestroyMessageFactory();
