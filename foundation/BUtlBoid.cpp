@@ -202,6 +202,15 @@ void BUtlBoid::WriteText(const char* text)
     Write(code, text, uint32_t(std::strlen(text)));
 }
 
+template <class Number>
+void BUtlBoid::WriteNumberText(const char* format, Number number)
+{
+    // Wide enough for "-2147483648 " and its NUL.
+    char text[16];
+    std::snprintf(text, sizeof text, format, number);
+    WriteText(text);
+}
+
 bool BUtlBoid::ReadToken(char* token)
 {
     // Up to kTokenChars characters and the byte that ends them, which is dropped
@@ -224,15 +233,22 @@ bool BUtlBoid::ReadToken(char* token)
     return true;
 }
 
+void BUtlBoid::WriteBigEndian(uint32_t bits, uint32_t byteCount)
+{
+    uint8_t bytes[4];
+    for (uint32_t i = 0; i < byteCount; ++i) {
+        bytes[i] = uint8_t(bits >> (8 * (byteCount - 1 - i)));
+    }
+    BUtlErrorCode code;
+    Write(code, bytes, byteCount);
+}
+
 BUtlBoid& BUtlBoid::WriteChar(int8_t value)
 {
     if (m_textMode) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d ", int(value));
-        WriteText(text);
+        WriteNumberText("%d ", int(value));
     } else {
-        BUtlErrorCode code;
-        Write(code, &value, 1);
+        WriteBigEndian(uint8_t(value), 1);
     }
     return *this;
 }
@@ -240,23 +256,19 @@ BUtlBoid& BUtlBoid::WriteChar(int8_t value)
 BUtlBoid& BUtlBoid::WriteInt(int32_t value)
 {
     if (m_textMode) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d ", int(value));
-        WriteText(text);
-        return *this;
+        WriteNumberText("%d ", int(value));
+    } else {
+        WriteBigEndian(uint32_t(value), 4);
     }
-    return WriteDword(uint32_t(value));
+    return *this;
 }
 
 BUtlBoid& BUtlBoid::WriteByte(uint8_t value)
 {
     if (m_textMode) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%02x ", unsigned(value));
-        WriteText(text);
+        WriteNumberText("%02x ", unsigned(value));
     } else {
-        BUtlErrorCode code;
-        Write(code, &value, 1);
+        WriteBigEndian(value, 1);
     }
     return *this;
 }
@@ -264,13 +276,9 @@ BUtlBoid& BUtlBoid::WriteByte(uint8_t value)
 BUtlBoid& BUtlBoid::WriteWord(uint16_t value)
 {
     if (m_textMode) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%04x ", unsigned(value));
-        WriteText(text);
+        WriteNumberText("%04x ", unsigned(value));
     } else {
-        const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
-        BUtlErrorCode code;
-        Write(code, bytes, 2);
+        WriteBigEndian(value, 2);
     }
     return *this;
 }
@@ -278,13 +286,9 @@ BUtlBoid& BUtlBoid::WriteWord(uint16_t value)
 BUtlBoid& BUtlBoid::WriteDword(uint32_t value)
 {
     if (m_textMode) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08x ", unsigned(value));
-        WriteText(text);
+        WriteNumberText("%08x ", unsigned(value));
     } else {
-        const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-        BUtlErrorCode code;
-        Write(code, bytes, 4);
+        WriteBigEndian(value, 4);
     }
     return *this;
 }
@@ -294,9 +298,7 @@ BUtlBoid& BUtlBoid::WriteBool(bool value)
     if (m_textMode) {
         WriteText(value ? "TRUE " : "FALSE ");
     } else {
-        const uint8_t byte = value ? 1 : 0;
-        BUtlErrorCode code;
-        Write(code, &byte, 1);
+        WriteBigEndian(value ? 1 : 0, 1);
     }
     return *this;
 }
@@ -314,104 +316,67 @@ BUtlBoid& BUtlBoid::WriteString(const BUtlString& value)
     return *this;
 }
 
-namespace {
-
-// A binary read that delivered bytes (a short one reads the missing ones as 0).
-bool Delivered(const BUtlErrorCode& code)
-{
-    return code == VxErr::NoError || code == VxErr::ReadBufferBroken;
-}
-
-}  // namespace
-
-BUtlBoid& BUtlBoid::ReadChar(int8_t& value)
+bool BUtlBoid::ReadNumber(int textBase, uint32_t byteCount, uint32_t& bits)
 {
     if (m_textMode) {
         char token[kTokenChars + 1];
-        uint32_t bits = 0;
-        if (ReadToken(token) && ParseNumber(token, 10, bits)) {
-            value = int8_t(uint8_t(bits));
-        }
-        return *this;
+        return ReadToken(token) && ParseNumber(token, textBase, bits);
     }
-    uint8_t byte = 0;
+    uint8_t bytes[4] = {0, 0, 0, 0};
     BUtlErrorCode code;
-    Read(code, &byte, 1);
-    if (Delivered(code)) {
-        value = int8_t(byte);
+    Read(code, bytes, byteCount);
+    // A short read delivers its missing bytes as 0; a refused one delivers nothing.
+    if (code != VxErr::NoError && code != VxErr::ReadBufferBroken) {
+        return false;
+    }
+    bits = 0;
+    for (uint32_t i = 0; i < byteCount; ++i) {
+        bits = (bits << 8) | bytes[i];
+    }
+    return true;
+}
+
+BUtlBoid& BUtlBoid::ReadChar(int8_t& value)
+{
+    uint32_t bits = 0;
+    if (ReadNumber(10, 1, bits)) {
+        value = int8_t(uint8_t(bits));
     }
     return *this;
 }
 
 BUtlBoid& BUtlBoid::ReadInt(int32_t& value)
 {
-    if (m_textMode) {
-        char token[kTokenChars + 1];
-        uint32_t bits = 0;
-        if (ReadToken(token) && ParseNumber(token, 10, bits)) {
-            value = int32_t(bits);
-        }
-        return *this;
+    uint32_t bits = 0;
+    if (ReadNumber(10, 4, bits)) {
+        value = int32_t(bits);
     }
-    uint32_t bits = uint32_t(value);
-    ReadDword(bits);
-    value = int32_t(bits);
     return *this;
 }
 
 BUtlBoid& BUtlBoid::ReadByte(uint8_t& value)
 {
-    if (m_textMode) {
-        char token[kTokenChars + 1];
-        uint32_t bits = 0;
-        if (ReadToken(token) && ParseNumber(token, 16, bits)) {
-            value = uint8_t(bits);
-        }
-        return *this;
-    }
-    uint8_t byte = 0;
-    BUtlErrorCode code;
-    Read(code, &byte, 1);
-    if (Delivered(code)) {
-        value = byte;
+    uint32_t bits = 0;
+    if (ReadNumber(16, 1, bits)) {
+        value = uint8_t(bits);
     }
     return *this;
 }
 
 BUtlBoid& BUtlBoid::ReadWord(uint16_t& value)
 {
-    if (m_textMode) {
-        char token[kTokenChars + 1];
-        uint32_t bits = 0;
-        if (ReadToken(token) && ParseNumber(token, 16, bits)) {
-            value = uint16_t(bits);
-        }
-        return *this;
-    }
-    uint8_t bytes[2] = {0, 0};
-    BUtlErrorCode code;
-    Read(code, bytes, 2);
-    if (Delivered(code)) {
-        value = uint16_t((bytes[0] << 8) | bytes[1]);
+    uint32_t bits = 0;
+    if (ReadNumber(16, 2, bits)) {
+        value = uint16_t(bits);
     }
     return *this;
 }
 
 BUtlBoid& BUtlBoid::ReadDword(uint32_t& value)
 {
-    if (m_textMode) {
-        char token[kTokenChars + 1];
-        uint32_t bits = 0;
-        if (ReadToken(token) && ParseNumber(token, 16, bits)) {
-            value = bits;
-        }
-        return *this;
-    }
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    BUtlErrorCode code;
-    Read(code, bytes, 4);
-    if (Delivered(code)) {
-        value = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    uint32_t bits = 0;
+    if (ReadNumber(16, 4, bits)) {
+        value = bits;
     }
     return *this;
 }
@@ -429,10 +394,8 @@ BUtlBoid& BUtlBoid::ReadBool(bool& value)
         }
         return *this;
     }
-    uint8_t byte = 0;
-    BUtlErrorCode code;
-    Read(code, &byte, 1);
-    if (Delivered(code)) {
+    uint32_t byte = 0;
+    if (ReadNumber(16, 1, byte)) {
         value = byte != 0;
     }
     return *this;

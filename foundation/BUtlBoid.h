@@ -110,6 +110,15 @@ private:
     // Reads one text token (at most kTokenChars characters) into token.
     bool ReadToken(char* token);
     void WriteText(const char* text);
+    // A number printed with the format (and its blank), written without a NUL.
+    template <class Number>
+    void WriteNumberText(const char* format, Number number);
+    // The low byteCount bytes of bits, most significant first.
+    void WriteBigEndian(uint32_t bits, uint32_t byteCount);
+    // Text: the next token as sscanf "%d" (base 10) or "%x" (base 16) reads it;
+    // binary: byteCount bytes, most significant first. False when no number
+    // was delivered (the destination is then left as it is).
+    bool ReadNumber(int textBase, uint32_t byteCount, uint32_t& bits);
 
     uint32_t m_size = 0;
     uint32_t m_cursor = 0;

@@ -139,16 +139,28 @@ void PlayerList::GetName(BUtlString& outName, int32_t id) const
     outName = record != nullptr ? record->name : BUtlString();
 }
 
-int32_t PlayerList::GetStoryLevel(int32_t id, int32_t world) const
+int32_t PlayerList::GetLevel(int32_t id, int32_t world, Levels PlayerInfo::*levels) const
 {
     const PlayerInfo* record = Find(id);
-    return record != nullptr && PlayerInfo::IsWorld(world) ? record->storyLevels[world] : 1;
+    return record != nullptr && PlayerInfo::IsWorld(world) ? (record->*levels)[world] : 1;
+}
+
+void PlayerList::SetLevel(int32_t id, int32_t world, Levels PlayerInfo::*levels, int32_t level)
+{
+    PlayerInfo* record = Find(id);
+    if (record != nullptr && PlayerInfo::IsWorld(world)) {
+        (record->*levels)[world] = level;
+    }
+}
+
+int32_t PlayerList::GetStoryLevel(int32_t id, int32_t world) const
+{
+    return GetLevel(id, world, &PlayerInfo::storyLevels);
 }
 
 int32_t PlayerList::GetArcadeLevel(int32_t id, int32_t world) const
 {
-    const PlayerInfo* record = Find(id);
-    return record != nullptr && PlayerInfo::IsWorld(world) ? record->arcadeLevels[world] : 1;
+    return GetLevel(id, world, &PlayerInfo::arcadeLevels);
 }
 
 int32_t PlayerList::GetHighestStoryLevel(int32_t id) const
@@ -160,20 +172,21 @@ int32_t PlayerList::GetHighestStoryLevel(int32_t id) const
     return highest;
 }
 
-float PlayerList::GetStoryBestTime(int32_t id, int32_t world, int32_t index) const
+float PlayerList::GetBestTime(int32_t id, int32_t world, int32_t index, Times PlayerInfo::*times) const
 {
     const PlayerInfo* record = Find(id);
-    return record != nullptr && PlayerInfo::IsTime(world, index)
-               ? record->storyBestTimes[PlayerInfo::TimeSlot(world, index)]
-               : PlayerInfo::kNoTime;
+    return record != nullptr && PlayerInfo::IsTime(world, index) ? (record->*times)[PlayerInfo::TimeSlot(world, index)]
+                                                                 : PlayerInfo::kNoTime;
+}
+
+float PlayerList::GetStoryBestTime(int32_t id, int32_t world, int32_t index) const
+{
+    return GetBestTime(id, world, index, &PlayerInfo::storyBestTimes);
 }
 
 float PlayerList::GetArcadeBestTime(int32_t id, int32_t world, int32_t index) const
 {
-    const PlayerInfo* record = Find(id);
-    return record != nullptr && PlayerInfo::IsTime(world, index)
-               ? record->arcadeBestTimes[PlayerInfo::TimeSlot(world, index)]
-               : PlayerInfo::kNoTime;
+    return GetBestTime(id, world, index, &PlayerInfo::arcadeBestTimes);
 }
 
 void PlayerList::GetMinoDesc(BUtlRefHandle<BMioMinoDesc>& outDesc, int32_t id) const
@@ -183,46 +196,34 @@ void PlayerList::GetMinoDesc(BUtlRefHandle<BMioMinoDesc>& outDesc, int32_t id) c
     }
 }
 
-int32_t PlayerList::GetMusicTrack(int32_t id) const
+int32_t PlayerList::GetSetting(int32_t id, int32_t PlayerInfo::*field, int32_t fallback) const
 {
     const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->musicTrack : 0;
+    return record != nullptr ? record->*field : fallback;
 }
 
-int32_t PlayerList::GetHold(int32_t id) const
+void PlayerList::SetSetting(int32_t id, int32_t PlayerInfo::*field, int32_t value)
 {
-    const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->hold : 1;
+    if (PlayerInfo* record = Find(id)) {
+        record->*field = value;
+    }
 }
 
-int32_t PlayerList::GetNext(int32_t id) const
-{
-    const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->next : 1;
-}
-
-int32_t PlayerList::GetGhost(int32_t id) const
-{
-    const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->ghost : 1;
-}
-
+int32_t PlayerList::GetMusicTrack(int32_t id) const { return GetSetting(id, &PlayerInfo::musicTrack, 0); }
+int32_t PlayerList::GetHold(int32_t id) const { return GetSetting(id, &PlayerInfo::hold, 1); }
+int32_t PlayerList::GetNext(int32_t id) const { return GetSetting(id, &PlayerInfo::next, 1); }
+int32_t PlayerList::GetGhost(int32_t id) const { return GetSetting(id, &PlayerInfo::ghost, 1); }
 int32_t PlayerList::GetMusicVolume(int32_t id) const
 {
-    const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->musicVolume : PlayerInfo::kMaxVolume;
+    return GetSetting(id, &PlayerInfo::musicVolume, PlayerInfo::kMaxVolume);
 }
-
 int32_t PlayerList::GetSfxVolume(int32_t id) const
 {
-    const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->sfxVolume : PlayerInfo::kMaxVolume;
+    return GetSetting(id, &PlayerInfo::sfxVolume, PlayerInfo::kMaxVolume);
 }
-
 int32_t PlayerList::GetVoiceVolume(int32_t id) const
 {
-    const PlayerInfo* record = Find(id);
-    return record != nullptr ? record->voiceVolume : PlayerInfo::kMaxVolume;
+    return GetSetting(id, &PlayerInfo::voiceVolume, PlayerInfo::kMaxVolume);
 }
 
 void PlayerList::SetName(int32_t id, const BUtlString& name)
@@ -234,96 +235,42 @@ void PlayerList::SetName(int32_t id, const BUtlString& name)
 
 void PlayerList::SetStoryLevel(int32_t id, int32_t world, int32_t level)
 {
-    PlayerInfo* record = Find(id);
-    if (record != nullptr && PlayerInfo::IsWorld(world)) {
-        record->storyLevels[world] = level;
-    }
+    SetLevel(id, world, &PlayerInfo::storyLevels, level);
 }
 
 void PlayerList::SetArcadeLevel(int32_t id, int32_t world, int32_t level)
 {
+    SetLevel(id, world, &PlayerInfo::arcadeLevels, level);
+}
+
+void PlayerList::SetMusicTrack(int32_t id, int32_t track) { SetSetting(id, &PlayerInfo::musicTrack, track); }
+void PlayerList::SetHold(int32_t id, int32_t value) { SetSetting(id, &PlayerInfo::hold, value); }
+void PlayerList::SetNext(int32_t id, int32_t value) { SetSetting(id, &PlayerInfo::next, value); }
+void PlayerList::SetGhost(int32_t id, int32_t value) { SetSetting(id, &PlayerInfo::ghost, value); }
+void PlayerList::SetMusicVolume(int32_t id, int32_t volume) { SetSetting(id, &PlayerInfo::musicVolume, volume); }
+void PlayerList::SetSfxVolume(int32_t id, int32_t volume) { SetSetting(id, &PlayerInfo::sfxVolume, volume); }
+void PlayerList::SetVoiceVolume(int32_t id, int32_t volume) { SetSetting(id, &PlayerInfo::voiceVolume, volume); }
+
+void PlayerList::UpdateBestTime(int32_t id, int32_t world, int32_t index, Times PlayerInfo::*times, float time)
+{
     PlayerInfo* record = Find(id);
-    if (record != nullptr && PlayerInfo::IsWorld(world)) {
-        record->arcadeLevels[world] = level;
-    }
-}
-
-void PlayerList::SetMusicTrack(int32_t id, int32_t track)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->musicTrack = track;
-    }
-}
-
-void PlayerList::SetHold(int32_t id, int32_t value)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->hold = value;
-    }
-}
-
-void PlayerList::SetNext(int32_t id, int32_t value)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->next = value;
-    }
-}
-
-void PlayerList::SetGhost(int32_t id, int32_t value)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->ghost = value;
-    }
-}
-
-void PlayerList::SetMusicVolume(int32_t id, int32_t volume)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->musicVolume = volume;
-    }
-}
-
-void PlayerList::SetSfxVolume(int32_t id, int32_t volume)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->sfxVolume = volume;
-    }
-}
-
-void PlayerList::SetVoiceVolume(int32_t id, int32_t volume)
-{
-    if (PlayerInfo* record = Find(id)) {
-        record->voiceVolume = volume;
-    }
-}
-
-namespace {
-
-void UpdateBestTime(float* times, bool working, int32_t world, int32_t index, float time)
-{
-    if (!PlayerInfo::IsTime(world, index)) {
+    if (record == nullptr || !PlayerInfo::IsTime(world, index)) {
         return;
     }
-    float& stored = times[PlayerInfo::TimeSlot(world, index)];
-    if (working || stored == PlayerInfo::kNoTime || time <= stored) {
+    float& stored = (record->*times)[PlayerInfo::TimeSlot(world, index)];
+    if (IsWorkingId(id) || stored == PlayerInfo::kNoTime || time <= stored) {
         stored = time;
     }
 }
 
-}  // namespace
-
 void PlayerList::UpdateStoryBestTime(int32_t id, int32_t world, int32_t index, float time)
 {
-    if (PlayerInfo* record = Find(id)) {
-        UpdateBestTime(record->storyBestTimes, IsWorkingId(id), world, index, time);
-    }
+    UpdateBestTime(id, world, index, &PlayerInfo::storyBestTimes, time);
 }
 
 void PlayerList::UpdateArcadeBestTime(int32_t id, int32_t world, int32_t index, float time)
 {
-    if (PlayerInfo* record = Find(id)) {
-        UpdateBestTime(record->arcadeBestTimes, IsWorkingId(id), world, index, time);
-    }
+    UpdateBestTime(id, world, index, &PlayerInfo::arcadeBestTimes, time);
 }
 
 void PlayerList::ResetSlot(int32_t workingId)

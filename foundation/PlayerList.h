@@ -103,8 +103,19 @@ public:
     uint32_t GetRecordCount() const { return uint32_t(m_saved.size()); }
 
 private:
+    using Levels = int32_t[PlayerInfo::kWorlds];
+    using Times = float[PlayerInfo::kWorlds * PlayerInfo::kTimes];
+
     PlayerInfo* Find(int32_t id);
     const PlayerInfo* Find(int32_t id) const;
+    // The record's field for the id and world (or index); the fallback, or no
+    // change, for an id, world or index that names nothing.
+    int32_t GetLevel(int32_t id, int32_t world, Levels PlayerInfo::*levels) const;
+    void SetLevel(int32_t id, int32_t world, Levels PlayerInfo::*levels, int32_t level);
+    float GetBestTime(int32_t id, int32_t world, int32_t index, Times PlayerInfo::*times) const;
+    void UpdateBestTime(int32_t id, int32_t world, int32_t index, Times PlayerInfo::*times, float time);
+    int32_t GetSetting(int32_t id, int32_t PlayerInfo::*field, int32_t fallback) const;
+    void SetSetting(int32_t id, int32_t PlayerInfo::*field, int32_t value);
 
     int32_t m_activeIds[kSlots];
     std::vector<PlayerInfo> m_saved;

@@ -13,14 +13,6 @@
 
 namespace {
 
-void PutU32(std::string& out, uint32_t v)
-{
-    out += char(v >> 24);
-    out += char(v >> 16);
-    out += char(v >> 8);
-    out += char(v);
-}
-
 struct Entry {
     std::string name;
     std::string second;
@@ -99,21 +91,34 @@ protected:
         m_archive.Load(code, m_archive.GetFile());
     }
 
-    // The record's bytes read through an entry file, or "" when it is not there.
-    std::string ReadRecord(const char* name, const char* second)
+    // An open entry file over the record of the name pair, or null when the
+    // archive lacks it.
+    BUtlBadEntryFile* OpenEntry(const char* name, const char* second)
     {
         BUtlErrorCode code;
         uint32_t offset = 0;
         uint32_t size = 0;
         m_archive.Find(code, name, second, offset, size);
         if (code != VxErr::NoError) {
-            return "";
+            return nullptr;
         }
         BUtlBadEntryFile* entry = m_archive.CreateEntryFile();
         entry->SetRange(offset, size);
         entry->Open(code);
         EXPECT_EQ(code, VxErr::NoError);
+        return entry;
+    }
+
+    // The record's bytes read through an entry file, or "" when it is not there.
+    std::string ReadRecord(const char* name, const char* second)
+    {
+        BUtlBadEntryFile* entry = OpenEntry(name, second);
+        if (entry == nullptr) {
+            return "";
+        }
+        const uint32_t size = entry->GetRecordSize();
         std::string bytes(size, '\0');
+        BUtlErrorCode code;
         entry->Read(code, bytes.data(), size);
         EXPECT_EQ(code, VxErr::NoError);
         EXPECT_TRUE(entry->AtEnd());
@@ -179,13 +184,8 @@ TEST_F(BadArchiveTest, EntryReadsOnlyItsRecord)
     BUtlErrorCode code;
     Load(BuildArchive({{"ONE", "1", big}, {"TWO", "2", "after"}}, 2), code);
     ASSERT_EQ(code, VxErr::NoError);
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    m_archive.Find(code, "ONE", "1", offset, size);
-    BUtlBadEntryFile* entry = m_archive.CreateEntryFile();
-    entry->SetRange(offset, size);
-    entry->Open(code);
-    ASSERT_EQ(code, VxErr::NoError);
+    BUtlBadEntryFile* entry = OpenEntry("ONE", "1");
+    ASSERT_TRUE(entry != nullptr && entry->IsOpen());
     EXPECT_EQ(entry->GetFileLength(), 9000u);
 
     // Seeks in record positions, inside the loaded block and beyond it.
@@ -218,13 +218,8 @@ TEST_F(BadArchiveTest, EntryIsReadOnly)
     BUtlErrorCode code;
     const std::string bytes = BuildArchive({{"ONE", "1", "abc"}}, 1);
     Load(bytes, code);
-    BUtlBadEntryFile* entry = m_archive.CreateEntryFile();
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    m_archive.Find(code, "ONE", "1", offset, size);
-    entry->SetRange(offset, size);
-    entry->Open(code);
-    ASSERT_EQ(code, VxErr::NoError);
+    BUtlBadEntryFile* entry = OpenEntry("ONE", "1");
+    ASSERT_TRUE(entry != nullptr && entry->IsOpen());
     const std::string lots(5000, 'w');
     entry->Write(code, lots.data(), uint32_t(lots.size()));
     EXPECT_EQ(code, VxErr::WriteBufferBroken);
@@ -238,13 +233,8 @@ TEST_F(BadArchiveTest, RecordsReadThroughTheConfigurationReader)
 {
     BUtlErrorCode code;
     Load(BuildArchive({{"IDLE", "MINO", "[SEQ]\r\nSTART=0\r\nEND=1.5\r\n"}}, 1), code);
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    m_archive.Find(code, "IDLE", "MINO", offset, size);
-    BUtlBadEntryFile* entry = m_archive.CreateEntryFile();
-    entry->SetRange(offset, size);
-    entry->Open(code);
-    ASSERT_EQ(code, VxErr::NoError);
+    BUtlBadEntryFile* entry = OpenEntry("IDLE", "MINO");
+    ASSERT_TRUE(entry != nullptr && entry->IsOpen());
     BUtlConfigFile config;
     config.Read(code, *entry);
     EXPECT_EQ(code, VxErr::NoError);

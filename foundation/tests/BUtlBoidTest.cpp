@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -65,59 +66,72 @@ TEST_F(BUtlBoidRun, EncodingsInBothForms)
     EXPECT_FALSE(GetErrorReporter()->SoftErrorSeen());
 }
 
+namespace {
+
+// One value of each kind as it reads back, printed, so one table holds them all.
+template <class T>
+std::function<std::string(BUtlBoid&)> ReadBack(BUtlBoid& (BUtlBoid::*read)(T&), T start)
+{
+    return [read, start](BUtlBoid& boid) {
+        T value = start;
+        (boid.*read)(value);
+        if constexpr (std::is_same_v<T, BUtlString>) {
+            return value.Std();
+        } else {
+            return std::to_string(int64_t(value));
+        }
+    };
+}
+
+}  // namespace
+
 TEST_F(BUtlBoidRun, TypedRoundTripsInBothForms)
 {
+    struct Case {
+        const char* what;
+        std::function<void(BUtlBoid&)> write;
+        std::function<std::string(BUtlBoid&)> read;  // starts from a value that differs
+        std::string binary;                          // as it reads back
+        std::string text;                            // "" = as binary
+    };
+    const Case cases[] = {
+        {"Int min", [](BUtlBoid& b) { b.WriteInt(INT32_MIN); }, ReadBack(&BUtlBoid::ReadInt, 7), "-2147483648", ""},
+        {"Int max", [](BUtlBoid& b) { b.WriteInt(INT32_MAX); }, ReadBack(&BUtlBoid::ReadInt, 7), "2147483647", ""},
+        {"Int 0", [](BUtlBoid& b) { b.WriteInt(0); }, ReadBack(&BUtlBoid::ReadInt, 7), "0", ""},
+        {"Int -1", [](BUtlBoid& b) { b.WriteInt(-1); }, ReadBack(&BUtlBoid::ReadInt, 7), "-1", ""},
+        {"Int -1e9", [](BUtlBoid& b) { b.WriteInt(-1000000000); }, ReadBack(&BUtlBoid::ReadInt, 7), "-1000000000",
+         ""},
+        {"Dword max", [](BUtlBoid& b) { b.WriteDword(0xFFFFFFFF); }, ReadBack(&BUtlBoid::ReadDword, 7u),
+         "4294967295", ""},
+        {"Dword 0", [](BUtlBoid& b) { b.WriteDword(0); }, ReadBack(&BUtlBoid::ReadDword, 7u), "0", ""},
+        {"Word max", [](BUtlBoid& b) { b.WriteWord(0xFFFF); }, ReadBack(&BUtlBoid::ReadWord, uint16_t(7)), "65535",
+         ""},
+        {"Word", [](BUtlBoid& b) { b.WriteWord(0x00FF); }, ReadBack(&BUtlBoid::ReadWord, uint16_t(7)), "255", ""},
+        {"Byte max", [](BUtlBoid& b) { b.WriteByte(0xFF); }, ReadBack(&BUtlBoid::ReadByte, uint8_t(7)), "255", ""},
+        {"Byte 0", [](BUtlBoid& b) { b.WriteByte(0); }, ReadBack(&BUtlBoid::ReadByte, uint8_t(7)), "0", ""},
+        {"Char min", [](BUtlBoid& b) { b.WriteChar(-128); }, ReadBack(&BUtlBoid::ReadChar, int8_t(7)), "-128", ""},
+        {"Char max", [](BUtlBoid& b) { b.WriteChar(127); }, ReadBack(&BUtlBoid::ReadChar, int8_t(7)), "127", ""},
+        {"Bool true", [](BUtlBoid& b) { b.WriteBool(true); }, ReadBack(&BUtlBoid::ReadBool, false), "1", ""},
+        {"Bool false", [](BUtlBoid& b) { b.WriteBool(false); }, ReadBack(&BUtlBoid::ReadBool, true), "0", ""},
+        // A text line keeps its CR; a binary string never holds its NUL.
+        {"String", [](BUtlBoid& b) { b.WriteString("Scene Root"); }, ReadBack(&BUtlBoid::ReadString, BUtlString("x")),
+         "Scene Root", "Scene Root\r"},
+        {"Empty string", [](BUtlBoid& b) { b.WriteString(""); }, ReadBack(&BUtlBoid::ReadString, BUtlString("x")),
+         "", "\r"},
+    };
     for (const bool textMode : {false, true}) {
+        SCOPED_TRACE(textMode ? "text" : "binary");
         BUtlBoid boid(512);
         boid.SetTextMode(textMode);
-        boid.WriteInt(INT32_MIN).WriteInt(INT32_MAX).WriteInt(0).WriteInt(-1);
-        boid.WriteDword(0xFFFFFFFF).WriteDword(0);
-        boid.WriteWord(0xFFFF).WriteWord(0x00FF);
-        boid.WriteByte(0xFF).WriteByte(0);
-        boid.WriteChar(-128).WriteChar(127);
-        boid.WriteBool(true).WriteBool(false);
-        boid.WriteString("Scene Root").WriteString("");
-        boid.WriteInt(-1000000000);
-
+        for (const Case& c : cases) {
+            c.write(boid);
+        }
         BUtlErrorCode code;
         boid.Seek(code, 0, 0);
-        int32_t i[4] = {7, 7, 7, 7};
-        uint32_t d[2] = {7, 7};
-        uint16_t w[2] = {7, 7};
-        uint8_t b[2] = {7, 7};
-        int8_t c[2] = {7, 7};
-        bool f[2] = {false, true};
-        BUtlString s[2] = {"x", "x"};
-        int32_t last = 7;
-        boid.ReadInt(i[0]).ReadInt(i[1]).ReadInt(i[2]).ReadInt(i[3]);
-        boid.ReadDword(d[0]).ReadDword(d[1]);
-        boid.ReadWord(w[0]).ReadWord(w[1]);
-        boid.ReadByte(b[0]).ReadByte(b[1]);
-        boid.ReadChar(c[0]).ReadChar(c[1]);
-        boid.ReadBool(f[0]).ReadBool(f[1]);
-        boid.ReadString(s[0]).ReadString(s[1]);
-        boid.ReadInt(last);
-
-        const char* form = textMode ? "text" : "binary";
-        EXPECT_EQ(i[0], INT32_MIN) << form;
-        EXPECT_EQ(i[1], INT32_MAX) << form;
-        EXPECT_EQ(i[2], 0) << form;
-        EXPECT_EQ(i[3], -1) << form;
-        EXPECT_EQ(d[0], 0xFFFFFFFFu) << form;
-        EXPECT_EQ(d[1], 0u) << form;
-        EXPECT_EQ(w[0], 0xFFFF) << form;
-        EXPECT_EQ(w[1], 0x00FF) << form;
-        EXPECT_EQ(b[0], 0xFF) << form;
-        EXPECT_EQ(b[1], 0) << form;
-        EXPECT_EQ(c[0], -128) << form;
-        EXPECT_EQ(c[1], 127) << form;
-        EXPECT_TRUE(f[0]) << form;
-        EXPECT_FALSE(f[1]) << form;
-        // A text line keeps its CR; a binary string never holds its NUL.
-        EXPECT_STREQ(s[0].CStr(), textMode ? "Scene Root\r" : "Scene Root") << form;
-        EXPECT_STREQ(s[1].CStr(), textMode ? "\r" : "") << form;
-        EXPECT_EQ(last, -1000000000) << form;
-        EXPECT_TRUE(boid.AtEnd()) << form;
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.read(boid), textMode && !c.text.empty() ? c.text : c.binary) << c.what;
+        }
+        EXPECT_TRUE(boid.AtEnd());
     }
     EXPECT_FALSE(GetErrorReporter()->SoftErrorSeen());
 }

@@ -156,8 +156,12 @@ TEST_F(BUtlFileRun, SeekInsideTheBufferStaysOffTheDisk)
     EXPECT_EQ(Disk("SEEK.DAT"), "0123ab6789");
     EXPECT_EQ(file.GetPosition(), 3 * kBuffer + 5);
     file.Write(code, "Z", 1);
+    // Back into a block that is on disk already: a file open for writing cannot
+    // read it back, so only the byte written now may go out over it.
+    EXPECT_EQ(file.Seek(2).Value(), VxErr::NoError);
+    file.Write(code, "Q", 1);
     EXPECT_EQ(file.Close().Value(), VxErr::NoError);
-    std::string expected = "0123ab6789" + std::string(3 * kBuffer + 5 - 10, '\0') + "Z";
+    std::string expected = "01Q3ab6789" + std::string(3 * kBuffer + 5 - 10, '\0') + "Z";
     EXPECT_EQ(Disk("SEEK.DAT"), expected);
 }
 

@@ -16,14 +16,6 @@ namespace {
 
 // ---- An encoder of the save file of our own, written from its layout. ----
 
-void PutU32(std::string& out, uint32_t v)
-{
-    out += char(v >> 24);
-    out += char(v >> 16);
-    out += char(v >> 8);
-    out += char(v);
-}
-
 struct DescBytes {
     std::string name;
     uint8_t bytes[6] = {0, 5, 0, 0, 0, 0};  // an empty description: extra 2 is 5

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,15 @@ inline std::string ReadFileBytes(const std::filesystem::path& path)
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// A 32-bit number as the files keep it, most significant byte first.
+inline void PutU32(std::string& out, uint32_t v)
+{
+    out += char(v >> 24);
+    out += char(v >> 16);
+    out += char(v >> 8);
+    out += char(v);
 }
 
 inline int CountOf(const std::string& text, const std::string& what)
