@@ -49,10 +49,10 @@ void BMsgLogPoolStatistics(const char* name, uint32_t used, uint32_t created)
 }
 
 BMsgFactory::Register::Register(const BUtlString& name, uint8_t category, uint8_t id, CreateFunction create,
-                                RecycleFunction recycle, StatisticsFunction statistics)
+                                RecycleFunction recycle, CountsFunction counts)
 {
     BMsgFactory* factory = GetMessageFactory();
-    const Entry entry{create, recycle, statistics};
+    const Entry entry{create, recycle, counts};
     factory->m_names[name] = entry;
     factory->m_keys[MakeKey(category, id)] = entry;
 }
@@ -105,11 +105,24 @@ void BMsgFactory::DumpStatistics() const
 
 bool BMsgFactory::DumpClassStatistics(const BUtlString& name) const
 {
-    const auto found = m_names.find(name);
-    if (found == m_names.end() || found->second.statistics == nullptr) {
+    uint32_t used = 0;
+    uint32_t created = 0;
+    if (!GetClassCounts(name, used, created)) {
         return false;
     }
-    found->second.statistics();
+    BMsgLogPoolStatistics(name.CStr(), used, created);
+    return true;
+}
+
+bool BMsgFactory::GetClassCounts(const BUtlString& name, uint32_t& used, uint32_t& created) const
+{
+    used = 0;
+    created = 0;
+    const auto found = m_names.find(name);
+    if (found == m_names.end() || found->second.counts == nullptr) {
+        return false;
+    }
+    found->second.counts(used, created);
     return true;
 }
 

@@ -15,14 +15,14 @@ class BMsgFactory {
 public:
     using CreateFunction = BMsgMessageRef& (*)(BMsgMessageRef& out);
     using RecycleFunction = void (*)(BMsgMessageRef handle);
-    // Logs the class's line of the statistics report.
-    using StatisticsFunction = void (*)();
+    // The class's creates served and messages allocated.
+    using CountsFunction = void (*)(uint32_t& used, uint32_t& created);
 
     // A class's registration object: creates the factory when there is none yet,
     // then sets the name's and the key's entries, replacing any already there.
     struct Register {
         Register(const BUtlString& name, uint8_t category, uint8_t id, CreateFunction create,
-                 RecycleFunction recycle, StatisticsFunction statistics = nullptr);
+                 RecycleFunction recycle, CountsFunction counts = nullptr);
     };
 
     BMsgFactory();
@@ -44,6 +44,9 @@ public:
     void DumpStatistics() const;
     // Logs the named class's statistics line; false when no class has the name.
     bool DumpClassStatistics(const BUtlString& name) const;
+    // The named class's used and created counts; false (and both 0) when no
+    // class has the name.
+    bool GetClassCounts(const BUtlString& name, uint32_t& used, uint32_t& created) const;
     // Every registered class name, in the name map's order.
     std::vector<BUtlString> GetRegisteredNames() const;
 
@@ -58,7 +61,7 @@ private:
     struct Entry {
         CreateFunction create = nullptr;
         RecycleFunction recycle = nullptr;
-        StatisticsFunction statistics = nullptr;
+        CountsFunction counts = nullptr;
     };
 
     static uint16_t MakeKey(uint8_t category, uint8_t id)

@@ -2,6 +2,7 @@
 
 #include "foundation/BUtlBoid.h"
 #include "foundation/BUtlLog.h"
+#include "shell/messages/BMsgFields.h"
 
 namespace {
 
@@ -28,17 +29,21 @@ void BMsgMessage::WriteToBoid(BUtlBoid& boid) const
     const auto first = static_cast<uint8_t>((static_cast<uint32_t>(m_id) << 4) + m_category);
     const auto second = static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint8_t>(m_player)) << 4) +
                                              (m_value & 0xFFu));
-    boid.WriteByte(first).WriteByte(second);
+    // Through the field writer, so a boid that is full (or failed before) takes
+    // no further byte: the failure stays a soft one.
+    BMsgFieldWriter(boid).Byte(first).Byte(second);
 }
 
 void BMsgMessage::ReadFromBoid(BUtlBoid& boid)
 {
-    if (boid.AtEnd()) {
+    // A boid that failed before is never at its end, and reading it again would
+    // be a fatal report: the header keeps its values then too.
+    if (boid.AtEnd() || boid.IsInvalid()) {
         return;
     }
     uint8_t first = 0;
     uint8_t second = 0;
-    boid.ReadByte(first).ReadByte(second);
+    BMsgFieldReader(boid).Byte(first).Byte(second);
     m_id = static_cast<uint8_t>(first >> 4);
     m_category = static_cast<uint8_t>(first & 0x0F);
     const auto player = static_cast<uint8_t>(second >> 4);

@@ -19,10 +19,15 @@ public:
 
     // player = -1, value = 0; category and id are kept.
     virtual void Reset();
-    // Writes the two header bytes; a class writes its own fields after them.
+    // Writes the two header bytes, (id << 4) + category and (player << 4) + the
+    // value's low byte, each kept to 8 bits; a class writes its own fields
+    // after them. The form keeps four bits of each field: category and id up to
+    // 15 and values up to 15 come back whole, larger values do not (and a value
+    // above 15 spills into the player's bits), so nothing may rely on more.
     virtual void WriteToBoid(BUtlBoid& boid) const;
-    // Reads the two header bytes (nothing at the boid's end); a class reads its
-    // own fields after them.
+    // Reads the two header bytes (nothing at the boid's end, or from a boid that
+    // has failed); a player of 15 comes back as -1, any player. A class reads
+    // its own fields after them.
     virtual void ReadFromBoid(BUtlBoid& boid);
     // The class name, unless a class says more.
     virtual void Describe(BUtlString& out) const;

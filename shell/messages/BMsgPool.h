@@ -6,10 +6,10 @@
 //     BMSG_REGISTER_CLASS(BMsgUserInput, 4, 1);
 // which defines BMsgRegister_BMsgUserInput() and calls it from a start-up
 // initialiser; its header declares that function with
-//     BMSG_DECLARE_CLASS_REGISTRATION(BMsgUserInput); A static link drops source files that nothing references, so the
-// library of the classes also calls every such function from one explicit
-// registration function that the programs and tests call; registering twice is
-// harmless.
+//     BMSG_DECLARE_CLASS_REGISTRATION(BMsgUserInput);
+// A static link drops source files that nothing references, so the library of
+// the classes also calls every such function from one explicit registration
+// function that the programs and tests call; registering twice is harmless.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ public:
         s.name = name;
         s.category = category;
         s.id = id;
-        BMsgFactory::Register(s.name, category, id, &PoolCreate, &PoolRecycle, &DumpPoolStatistics);
+        BMsgFactory::Register(s.name, category, id, &PoolCreate, &PoolRecycle, &GetCounts);
     }
 
     // The earliest recycled message of the class, or a new one with the class's
@@ -79,6 +79,11 @@ public:
         BMsgLogPoolStatistics(s.name.CStr(), s.used, s.created);
     }
 
+    static void GetCounts(uint32_t& used, uint32_t& created)
+    {
+        used = GetState().used;
+        created = GetState().created;
+    }
     static uint32_t GetUsed() { return GetState().used; }
     static uint32_t GetCreated() { return GetState().created; }
     static uint32_t GetFreeCount() { return static_cast<uint32_t>(GetState().free.size()); }

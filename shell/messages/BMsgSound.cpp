@@ -37,11 +37,17 @@ void BMsgSound::ReadFromBoid(BUtlBoid& boid)
 {
     BMsgMessage::ReadFromBoid(boid);
     BMsgFieldReader reader(boid);
-    std::string name(reader.Count(), '\0');
-    for (char& c : name) {
+    const uint8_t length = reader.Count();
+    std::string name;
+    name.reserve(length);
+    // Characters that the data did not hold are not made up: a name cut short
+    // keeps what was read (with the boid's soft report).
+    for (size_t i = 0; i < length && !boid.IsInvalid(); ++i) {
         int8_t read = 0;
         reader.Char(read);
-        c = static_cast<char>(read);
+        if (!boid.IsInvalid()) {
+            name.push_back(static_cast<char>(read));
+        }
     }
     m_soundName = BUtlString(name);
     reader.Byte(m_command).Int(m_argument);

@@ -48,6 +48,16 @@ TEST_F(BMsgFactoryTest, FirstCreateAllocatesAndARecycledMessageIsReused)
     EXPECT_EQ(BMsgFactory::GetMsgsUsed(), usedBefore + 2);
     EXPECT_EQ(BMsgFactory::GetMsgsCreated(), createdBefore + 1);
     EXPECT_FALSE(GetErrorReporter()->SoftErrorSeen());
+
+    // The same counts by the class's name, as the statistics report reads them.
+    uint32_t used = 0;
+    uint32_t created = 0;
+    EXPECT_TRUE(GetMessageFactory()->GetClassCounts("BMsgTestFresh", used, created));
+    EXPECT_EQ(used, 2u);
+    EXPECT_EQ(created, 1u);
+    EXPECT_FALSE(GetMessageFactory()->GetClassCounts("BMsgNoSuchClass", used, created));
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(created, 0u);
 }
 
 TEST_F(BMsgFactoryTest, TwoCreatesWithoutRecycleAllocateTwo)

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "foundation/BUtlBoid.h"
+#include "foundation/BUtlErrorReporter.h"
 #include "shell/messages/tests/MsgTestSupport.h"
 
 namespace {
@@ -166,4 +167,56 @@ TEST(BMsgMessage, TypedHandleFromAMessageHandleChecksTheClass)
 
     const BUtlRefHandle<BMsgTestBeta> fromPlain(BMsgMessageRef(new BMsgMessage(-1, 12, 2, 0)));
     EXPECT_EQ(fromPlain.Get(), nullptr);
+}
+
+// A boid that runs out (or failed before) makes one soft report; the header
+// never touches it again, which would be a fatal report.
+TEST(BMsgMessage, HeaderOnAFullOrFailedBoidStaysSoft)
+{
+    struct Case {
+        const char* what;
+        uint32_t size;     // of the boid written into
+        uint32_t preload;  // bytes written before the header
+    };
+    const Case cases[] = {
+        {"room for one byte", 1, 0},
+        {"full before the header", 2, 2},
+        {"failed before the header", 1, 2},
+    };
+    for (const Case& c : cases) {
+        GetErrorReporter()->ResetForTests();
+        BUtlBoid boid(c.size);
+        const uint8_t filler[2] = {0xAA, 0xBB};
+        BUtlErrorCode code;
+        boid.Write(code, filler, c.preload);
+        BMsgMessage(2, 3, 5, 1).WriteToBoid(boid);
+        EXPECT_TRUE(boid.IsInvalid()) << c.what;
+        EXPECT_TRUE(GetErrorReporter()->SoftErrorSeen()) << c.what;
+        EXPECT_FALSE(GetErrorReporter()->FatalPending()) << c.what;
+        if (c.preload == 0) {
+            EXPECT_EQ(GetErrorReporter()->SoftCode(), VxErr::WriteBufferBroken) << c.what;
+        }
+    }
+
+    // Reading: one byte of two gives the id and category, the missing byte
+    // reads as 0 (player 0, value 0), with a soft report; a boid that had
+    // failed is not read at all.
+    GetErrorReporter()->ResetForTests();
+    BUtlBoid shortData(4);
+    BUtlErrorCode code;
+    const uint8_t first = 0x53;
+    shortData.Write(code, &first, 1);
+    shortData.Seek(code, 0, 0);
+    BMsgMessage read(1, 1, 1, 9);
+    read.ReadFromBoid(shortData);
+    EXPECT_EQ(HeaderOf(read), (Header{0, 3, 5, 0}));
+    EXPECT_EQ(GetErrorReporter()->SoftCode(), VxErr::ReadBufferBroken);
+    EXPECT_FALSE(GetErrorReporter()->FatalPending());
+
+    ASSERT_TRUE(shortData.IsInvalid());
+    BMsgMessage untouched(1, 2, 3, 4);
+    untouched.ReadFromBoid(shortData);
+    EXPECT_EQ(HeaderOf(untouched), (Header{1, 2, 3, 4}));
+    EXPECT_FALSE(GetErrorReporter()->FatalPending());
+    GetErrorReporter()->ResetForTests();
 }

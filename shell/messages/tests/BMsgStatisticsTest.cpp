@@ -76,9 +76,13 @@ TEST_F(BMsgStatisticsTest, ReportListsEveryClassInOrderAndTheTree)
         std::to_string(BMsgFactory::GetMsgsCreated()) +
         "\n"
         "Specific Message Stats \t(used) - (created)\n";
-    // The game's classes are not in this program: each shows 0 used and 0 created.
+    // The game's classes in their fixed order, each with its own counts (0 and 0
+    // for a class that no test here has created, or that is not registered).
     for (size_t i = 0; i < kMsgStatisticsOrderCount; ++i) {
-        expected += PoolLine(kMsgStatisticsOrder[i], 0, 0);
+        uint32_t used = 0;
+        uint32_t created = 0;
+        GetMessageFactory()->GetClassCounts(kMsgStatisticsOrder[i], used, created);
+        expected += PoolLine(kMsgStatisticsOrder[i], used, created);
     }
     // Then the test classes, by name.
     expected += PoolLine("BMsgTestAlpha", BMsgPool<BMsgTestAlpha>::GetUsed(), BMsgPool<BMsgTestAlpha>::GetCreated());

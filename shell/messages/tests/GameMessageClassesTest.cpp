@@ -756,6 +756,15 @@ TEST_F(GameMessageClassesTest, ShortDataIsASoftErrorAndStopsTheRead)
     EXPECT_EQ(GetErrorReporter()->SoftCode(), VxErr::ReadBufferBroken);
     EXPECT_FALSE(GetErrorReporter()->FatalPending());
 
+    // A sound name cut short keeps the characters that were there.
+    GetErrorReporter()->ResetForTests();
+    BMsgMessageRef sound = MakeMessage("BMsgSound");
+    As<BMsgSound>(*sound).SetSoundName("Old");
+    EXPECT_FALSE(ReadInto(*sound, Bytes{0x15, 0x21, 0x05, 'a', 'b'}));
+    EXPECT_EQ(As<BMsgSound>(*sound).GetSoundName().Std(), "ab");
+    EXPECT_EQ(GetErrorReporter()->SoftCode(), VxErr::ReadBufferBroken);
+    EXPECT_FALSE(GetErrorReporter()->FatalPending());
+
     // A write that does not fit stops the same way.
     GetErrorReporter()->ResetForTests();
     BMsgMessageRef setup = MakeMessage("BMsgGridonSetup");
