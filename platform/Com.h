@@ -4,8 +4,10 @@
 // our own words; the class and interface identifiers are this layer's own.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/DxInput.h"  // GUID, REFGUID, FAILED, SUCCEEDED
 #include "platform/Win32.h"
@@ -76,9 +78,17 @@ protected:
     PlatComObject() = default;
     virtual ~PlatComObject() = default;
 
-    // The usual answer of QueryInterface once the object knows it has the interface.
-    HRESULT Hand(IUnknown* as, void** object)
+    // QueryInterface of an object whose interfaces are IUnknown and those listed.
+    HRESULT HandOutIf(REFIID iid, void** object, std::initializer_list<IID> interfaces)
     {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        *object = nullptr;
+        if (iid != IID_IUnknown && std::find(interfaces.begin(), interfaces.end(), iid) == interfaces.end()) {
+            return E_NOINTERFACE;
+        }
+        IUnknown* as = this;
         as->AddRef();
         *object = as;
         return S_OK;

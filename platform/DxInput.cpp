@@ -1,13 +1,15 @@
-// DirectInput stand-in over SDL2 joysticks, or over injected fake pads.
+// DirectInput stand-in over SDL2's game controllers and joysticks, or over
+// injected fake pads.
 #include "platform/DxInput.h"
 #include "platform/PlatInputTest.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 const DIDATAFORMAT c_dfDIJoystick = {24, sizeof(DIJOYSTATE)};
@@ -54,25 +56,137 @@ GUID GuidOfJoystick(int index)
 
 bool JoysticksUp()
 {
-    if (SDL_WasInit(SDL_INIT_JOYSTICK) != 0) {
+    // The game-controller part knows the button layout of most pads; it brings
+    // the joystick part up with it.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
         return true;
     }
-    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
+
+int FindJoystick(const GUID& instance)
+{
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (GuidOfJoystick(i) == instance) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// An open SDL pad. A pad SDL knows as a game controller reads its buttons in
+// the controller layout (A, B, X, Y, Back, Guide, Start, the stick buttons,
+// the shoulders, then the four pad directions as buttons 11 to 14) and its
+// left stick as X and Y, the same on every make; any other joystick reads its
+// own buttons and its first two axes.
+class SdlPad {
+public:
+    SdlPad() = default;
+    SdlPad(const SdlPad&) = delete;
+    SdlPad& operator=(const SdlPad&) = delete;
+    ~SdlPad() { Close(); }
+
+    bool Open(int index)
+    {
+        Close();
+        if (SDL_IsGameController(index)) {
+            m_controller = SDL_GameControllerOpen(index);
+            m_joystick = m_controller != nullptr ? SDL_GameControllerGetJoystick(m_controller) : nullptr;
+        } else {
+            m_joystick = SDL_JoystickOpen(index);
+        }
+        return m_joystick != nullptr;
+    }
+
+    void Close()
+    {
+        if (m_controller != nullptr) {
+            SDL_GameControllerClose(m_controller);
+        } else if (m_joystick != nullptr) {
+            SDL_JoystickClose(m_joystick);
+        }
+        m_controller = nullptr;
+        m_joystick = nullptr;
+    }
+
+    bool Attached() const { return m_joystick != nullptr && SDL_JoystickGetAttached(m_joystick); }
+
+    // Axis 0 is X, 1 is Y.
+    bool HasAxis(int axis) const
+    {
+        if (m_joystick == nullptr) {
+            return false;
+        }
+        if (m_controller == nullptr) {
+            return SDL_JoystickNumAxes(m_joystick) > axis;
+        }
+        const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(m_controller, StickAxis(axis));
+        if (bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS) {
+            return bind.value.axis < SDL_JoystickNumAxes(m_joystick);
+        }
+        return bind.bindType != SDL_CONTROLLER_BINDTYPE_NONE;
+    }
+
+    int16_t Axis(int axis) const
+    {
+        if (!HasAxis(axis)) {
+            return 0;
+        }
+        return m_controller != nullptr ? SDL_GameControllerGetAxis(m_controller, StickAxis(axis))
+                                       : SDL_JoystickGetAxis(m_joystick, axis);
+    }
+
+    int ButtonCount() const
+    {
+        if (m_joystick == nullptr) {
+            return 0;
+        }
+        return std::min(32, m_controller != nullptr ? int(SDL_CONTROLLER_BUTTON_MAX) : SDL_JoystickNumButtons(m_joystick));
+    }
+
+    bool Button(int b) const
+    {
+        return m_controller != nullptr ? SDL_GameControllerGetButton(m_controller, SDL_GameControllerButton(b)) != 0
+                                       : SDL_JoystickGetButton(m_joystick, b) != 0;
+    }
+
+    std::string Name() const
+    {
+        const char* n = nullptr;
+        if (m_controller != nullptr) {
+            n = SDL_GameControllerName(m_controller);
+        } else if (m_joystick != nullptr) {
+            n = SDL_JoystickName(m_joystick);
+        }
+        return n != nullptr ? n : "Gamepad";
+    }
+
+private:
+    static SDL_GameControllerAxis StickAxis(int axis)
+    {
+        return axis == 0 ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY;
+    }
+
+    SDL_GameController* m_controller = nullptr;
+    SDL_Joystick* m_joystick = nullptr;
+};
 
 struct AxisRange {
     LONG min = 0;
     LONG max = 65535;  // DirectInput's default range
 };
 
+// A fake pad (no SDL pad behind it) or a real one, found again by its GUID
+// when it has been unplugged and plugged back in.
 class Device final : public IDirectInputDevice8A {
 public:
-    Device(const GUID& instance, SDL_Joystick* joystick) : m_instance(instance), m_joystick(joystick) {}
-    ~Device() override
+    explicit Device(const GUID& instance) : m_instance(instance) {}
+    ~Device() override = default;
+
+    bool OpenReal(int index)
     {
-        if (m_joystick != nullptr) {
-            SDL_JoystickClose(m_joystick);
-        }
+        m_real = true;
+        return m_pad.Open(index);
     }
 
     uint32_t AddRef() override { return ++m_refs; }
@@ -135,7 +249,7 @@ public:
         if (!m_formatSet) {
             return DIERR_INVALIDPARAM;
         }
-        if (m_joystick == nullptr) {
+        if (!m_real) {
             std::lock_guard<std::mutex> g(g_fakeGuard);
             PlatFakePad* pad = FindFake(m_instance);
             if (pad == nullptr) {
@@ -145,8 +259,15 @@ public:
                 --pad->inputLostAcquires;
                 return DIERR_INPUTLOST;
             }
-        } else if (!SDL_JoystickGetAttached(m_joystick)) {
-            return DIERR_INPUTLOST;
+        } else if (!m_pad.Attached()) {
+            // Unplugged: SDL drops the pad, and a pad plugged back in is a new
+            // SDL device with the same GUID.
+            SDL_JoystickUpdate();
+            const int index = FindJoystick(m_instance);
+            if (index < 0 || !m_pad.Open(index)) {
+                m_pad.Close();
+                return DIERR_INPUTLOST;
+            }
         }
         m_acquired = true;
         return DI_OK;
@@ -166,7 +287,7 @@ public:
         if (!m_acquired) {
             return DIERR_NOTACQUIRED;
         }
-        if (m_joystick == nullptr) {
+        if (!m_real) {
             std::lock_guard<std::mutex> g(g_fakeGuard);
             PlatFakePad* pad = FindFake(m_instance);
             if (pad == nullptr) {
@@ -181,7 +302,7 @@ public:
             return DI_OK;
         }
         SDL_JoystickUpdate();
-        if (!SDL_JoystickGetAttached(m_joystick)) {
+        if (!m_pad.Attached()) {
             m_acquired = false;
             return DIERR_INPUTLOST;
         }
@@ -197,7 +318,7 @@ public:
             return DIERR_NOTACQUIRED;
         }
         DIJOYSTATE state{};
-        if (m_joystick == nullptr) {
+        if (!m_real) {
             std::lock_guard<std::mutex> g(g_fakeGuard);
             PlatFakePad* pad = FindFake(m_instance);
             if (pad == nullptr) {
@@ -205,14 +326,15 @@ public:
             }
             state = pad->state;  // fake pads hold their state already ranged
         } else {
-            state.lX = Ranged(m_x, SDL_JoystickGetAxis(m_joystick, 0));
-            state.lY = Ranged(m_y, SDL_JoystickNumAxes(m_joystick) > 1 ? SDL_JoystickGetAxis(m_joystick, 1) : 0);
+            // Centred axes read the middle of their range, as DirectInput's do.
+            state.lX = Ranged(m_x, m_pad.Axis(0));
+            state.lY = Ranged(m_y, m_pad.Axis(1));
             for (DWORD& pov : state.rgdwPOV) {
                 pov = 0xFFFFFFFFu;
             }
-            const int buttons = std::min(32, SDL_JoystickNumButtons(m_joystick));
+            const int buttons = m_pad.ButtonCount();
             for (int b = 0; b < buttons; ++b) {
-                state.rgbButtons[b] = SDL_JoystickGetButton(m_joystick, b) ? 0x80 : 0;
+                state.rgbButtons[b] = m_pad.Button(b) ? 0x80 : 0;
             }
         }
         std::memcpy(data, &state, sizeof state);
@@ -228,9 +350,8 @@ public:
         info->guidProduct = m_instance;
         info->dwDevType = DI8DEVCLASS_GAMECTRL;
         std::string name;
-        if (m_joystick != nullptr) {
-            const char* n = SDL_JoystickName(m_joystick);
-            name = n != nullptr ? n : "Gamepad";
+        if (m_real) {
+            name = m_pad.Name();
         } else {
             std::lock_guard<std::mutex> g(g_fakeGuard);
             PlatFakePad* pad = FindFake(m_instance);
@@ -247,8 +368,8 @@ private:
         if (offset != DIJOFS_X && offset != DIJOFS_Y) {
             return false;
         }
-        if (m_joystick != nullptr) {
-            return SDL_JoystickNumAxes(m_joystick) > (offset == DIJOFS_X ? 0 : 1);
+        if (m_real) {
+            return m_pad.HasAxis(offset == DIJOFS_X ? 0 : 1);
         }
         std::lock_guard<std::mutex> g(g_fakeGuard);
         const PlatFakePad* pad = FindFake(m_instance);
@@ -263,7 +384,8 @@ private:
 
     uint32_t m_refs = 1;
     GUID m_instance;
-    SDL_Joystick* m_joystick;
+    bool m_real = false;
+    SdlPad m_pad;
     bool m_formatSet = false;
     bool m_acquired = false;
     AxisRange m_x;
@@ -294,24 +416,24 @@ public:
                 if (FindFake(instance) == nullptr) {
                     return DIERR_DEVICENOTREG;
                 }
-                *device = new Device(instance, nullptr);
+                *device = new Device(instance);
                 return DI_OK;
             }
         }
         if (!JoysticksUp()) {
             return DIERR_DEVICENOTREG;
         }
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (GuidOfJoystick(i) == instance) {
-                SDL_Joystick* j = SDL_JoystickOpen(i);
-                if (j == nullptr) {
-                    return DIERR_DEVICENOTREG;
-                }
-                *device = new Device(instance, j);
-                return DI_OK;
-            }
+        const int index = FindJoystick(instance);
+        if (index < 0) {
+            return DIERR_DEVICENOTREG;
         }
-        return DIERR_DEVICENOTREG;
+        auto* made = new Device(instance);
+        if (!made->OpenReal(index)) {
+            made->Release();
+            return DIERR_DEVICENOTREG;
+        }
+        *device = made;
+        return DI_OK;
     }
 
     HRESULT EnumDevices(DWORD, LPDIENUMDEVICESCALLBACKA callback, void* ref, DWORD) override
@@ -320,30 +442,21 @@ public:
             return DIERR_INVALIDPARAM;
         }
         std::vector<DIDEVICEINSTANCEA> found;
+        bool fakes = false;
         {
             std::lock_guard<std::mutex> g(g_fakeGuard);
-            if (g_useFakes) {
+            fakes = g_useFakes;
+            if (fakes) {
                 for (const PlatFakePad& p : g_fakes) {
-                    DIDEVICEINSTANCEA d{};
-                    d.dwSize = sizeof d;
-                    d.guidInstance = d.guidProduct = p.instance;
-                    d.dwDevType = DI8DEVCLASS_GAMECTRL;
-                    std::snprintf(d.tszProductName, sizeof d.tszProductName, "%s", p.productName.c_str());
-                    std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", p.productName.c_str());
-                    found.push_back(d);
+                    found.push_back(Instance(p.instance, p.productName.c_str()));
                 }
             }
         }
-        if (!g_useFakes && JoysticksUp()) {
+        if (!fakes && JoysticksUp()) {
+            SDL_JoystickUpdate();  // takes in pads plugged in since the last look
             for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-                DIDEVICEINSTANCEA d{};
-                d.dwSize = sizeof d;
-                d.guidInstance = d.guidProduct = GuidOfJoystick(i);
-                d.dwDevType = DI8DEVCLASS_GAMECTRL;
-                const char* n = SDL_JoystickNameForIndex(i);
-                std::snprintf(d.tszProductName, sizeof d.tszProductName, "%s", n != nullptr ? n : "Gamepad");
-                std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", n != nullptr ? n : "Gamepad");
-                found.push_back(d);
+                const char* name = SDL_IsGameController(i) ? SDL_GameControllerNameForIndex(i) : nullptr;
+                found.push_back(Instance(GuidOfJoystick(i), name != nullptr ? name : SDL_JoystickNameForIndex(i)));
             }
         }
         for (const DIDEVICEINSTANCEA& d : found) {
@@ -355,6 +468,17 @@ public:
     }
 
 private:
+    static DIDEVICEINSTANCEA Instance(const GUID& guid, const char* name)
+    {
+        DIDEVICEINSTANCEA d{};
+        d.dwSize = sizeof d;
+        d.guidInstance = d.guidProduct = guid;
+        d.dwDevType = DI8DEVCLASS_GAMECTRL;
+        std::snprintf(d.tszProductName, sizeof d.tszProductName, "%s", name != nullptr ? name : "Gamepad");
+        std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", d.tszProductName);
+        return d;
+    }
+
     uint32_t m_refs = 1;
 };
 

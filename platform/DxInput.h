@@ -1,7 +1,13 @@
 // The part of DirectInput 8 that the game's input code calls: device
 // enumeration, devices opened by instance GUID, data format, cooperative level,
 // axis ranges, acquire, poll and the joystick state. Declared in our own words;
-// the back end is SDL2's joystick layer, or injected fake pads for tests.
+// the back end is SDL2's game controllers and joysticks, or injected fake pads
+// for tests.
+//
+// A pad's instance GUID is the same for the same pad on every run: SDL's GUID
+// of its make (bus, vendor, product, version, name), with the n-th attached pad
+// of one make told apart by n in its last byte. A pad unplugged and plugged
+// back in is found again by that GUID when it is acquired.
 #pragma once
 
 #include <cstdint>

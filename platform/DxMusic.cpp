@@ -37,14 +37,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDirectMusicSegment || iid == IID_IDirectMusicSegment8) {
-            return Hand(this, object);
-        }
-        return E_NOINTERFACE;
+        return HandOutIf(iid, object, {IID_IDirectMusicSegment, IID_IDirectMusicSegment8});
     }
 
     HRESULT SetRepeats(DWORD repeats) override
@@ -76,14 +69,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDirectMusicSegmentState || iid == IID_IDirectMusicSegmentState8) {
-            return Hand(this, object);
-        }
-        return E_NOINTERFACE;
+        return HandOutIf(iid, object, {IID_IDirectMusicSegmentState, IID_IDirectMusicSegmentState8});
     }
 
     HRESULT GetSegment(IDirectMusicSegment** segment) override
@@ -111,14 +97,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDirectMusicAudioPath) {
-            return Hand(this, object);
-        }
-        return E_NOINTERFACE;
+        return HandOutIf(iid, object, {IID_IDirectMusicAudioPath});
     }
 
     HRESULT SetVolume(LONG volume, DWORD durationMs) override
@@ -143,14 +122,7 @@ class Loader final : public PlatComObject<IDirectMusicLoader8> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDirectMusicLoader8) {
-            return Hand(this, object);
-        }
-        return E_NOINTERFACE;
+        return HandOutIf(iid, object, {IID_IDirectMusicLoader8});
     }
 
     HRESULT LoadObjectFromFile(REFGUID classId, REFIID iid, const WCHAR* path, void** object) override
@@ -198,14 +170,7 @@ class Performance final : public PlatComObject<IDirectMusicPerformance8> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDirectMusicPerformance || iid == IID_IDirectMusicPerformance8) {
-            return Hand(this, object);
-        }
-        return E_NOINTERFACE;
+        return HandOutIf(iid, object, {IID_IDirectMusicPerformance, IID_IDirectMusicPerformance8});
     }
 
     HRESULT InitAudio(IDirectMusic** directMusic, IDirectSound** directSound, HWND window, DWORD defaultPathType,

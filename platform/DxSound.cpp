@@ -12,14 +12,7 @@ class DirectSound final : public PlatComObject<IDirectSound8> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDirectSound || iid == IID_IDirectSound8) {
-            return Hand(this, object);
-        }
-        return E_NOINTERFACE;
+        return HandOutIf(iid, object, {IID_IDirectSound, IID_IDirectSound8});
     }
 
 private:

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const GUID kPad = {0x12345678, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -120,4 +122,168 @@ TEST(PlatKeys, ScancodesBecomeVirtualKeys)
     for (const auto& c : cases) {
         EXPECT_EQ(PlatVirtualKeyOfScancode(c.sc), c.vk) << c.sc;
     }
+}
+
+namespace {
+
+// The SDL back end, on SDL's virtual pads: what a real pad would do, without one.
+class DxInputSdlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlatInputUseFakePads(false);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, reinterpret_cast<void**>(&di),
+                                     nullptr),
+                  DI_OK);
+    }
+    void TearDown() override
+    {
+        for (IDirectInputDevice8A* dev : opened) {
+            dev->Release();
+        }
+        while (SDL_NumJoysticks() > 0) {
+            SDL_JoystickDetachVirtual(0);
+        }
+        di->Release();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+
+    // A game controller (its buttons in the controller layout) or a plain joystick.
+    static int Attach(bool controller, int axes, int buttons)
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+        desc.naxes = uint16_t(axes);
+        desc.nbuttons = uint16_t(buttons);
+        desc.vendor_id = 0x1234;
+        desc.product_id = controller ? 0x0001 : 0x0002;
+        desc.name = controller ? "Virtual Pad" : "Virtual Stick";
+        return SDL_JoystickAttachVirtualEx(&desc);
+    }
+
+    std::vector<DIDEVICEINSTANCEA> Attached()
+    {
+        std::vector<DIDEVICEINSTANCEA> found;
+        di->EnumDevices(
+            DI8DEVCLASS_GAMECTRL,
+            [](const DIDEVICEINSTANCEA* d, void* ref) -> BOOL {
+                static_cast<std::vector<DIDEVICEINSTANCEA>*>(ref)->push_back(*d);
+                return DIENUM_CONTINUE;
+            },
+            &found, DIEDFL_ATTACHEDONLY);
+        return found;
+    }
+
+    // Opened, ranged -100 to 100 and acquired, as the input manager does.
+    IDirectInputDevice8A* OpenRanged(const GUID& guid)
+    {
+        IDirectInputDevice8A* dev = nullptr;
+        EXPECT_EQ(di->CreateDevice(guid, &dev, nullptr), DI_OK);
+        if (dev == nullptr) {
+            return nullptr;
+        }
+        opened.push_back(dev);
+        EXPECT_EQ(dev->SetDataFormat(&c_dfDIJoystick), DI_OK);
+        for (DWORD axis : {DIJOFS_X, DIJOFS_Y}) {
+            DIPROPRANGE range{{sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), axis, DIPH_BYOFFSET}, -100, 100};
+            dev->SetProperty(DIPROP_RANGE, &range.diph);
+        }
+        EXPECT_EQ(dev->Acquire(), DI_OK);
+        return dev;
+    }
+
+    static DIJOYSTATE Read(IDirectInputDevice8A* dev)
+    {
+        DIJOYSTATE st{};
+        EXPECT_EQ(dev->Poll(), DI_OK);
+        EXPECT_EQ(dev->GetDeviceState(sizeof st, &st), DI_OK);
+        return st;
+    }
+
+    IDirectInput8A* di = nullptr;
+    std::vector<IDirectInputDevice8A*> opened;
+};
+
+}  // namespace
+
+TEST_F(DxInputSdlTest, AGameControllerReadsItsButtonsAndLeftStickRanged)
+{
+    const int index = Attach(true, 6, 15);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    const std::vector<DIDEVICEINSTANCEA> pads = Attached();
+    ASSERT_EQ(pads.size(), 1u);
+    EXPECT_STREQ(pads[0].tszProductName, "Virtual Pad");
+    IDirectInputDevice8A* dev = OpenRanged(pads[0].guidInstance);
+    ASSERT_NE(dev, nullptr);
+
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(stick, nullptr);
+    struct Case {
+        int16_t x, y;
+        LONG lX, lY;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {32767, -32768, 100, -100}, {-32768, 32767, -100, 100}, {3600, -3600, 10, -11}};
+    for (const Case& c : cases) {
+        SDL_JoystickSetVirtualAxis(stick, 0, c.x);
+        SDL_JoystickSetVirtualAxis(stick, 1, c.y);
+        const DIJOYSTATE st = Read(dev);
+        EXPECT_EQ(st.lX, c.lX) << c.x;
+        EXPECT_EQ(st.lY, c.lY) << c.y;
+    }
+    // Buttons 0-14 in the controller layout: A, B, X, Y ... the pad's right direction.
+    SDL_JoystickSetVirtualButton(stick, 3, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(stick, 14, SDL_PRESSED);
+    const DIJOYSTATE st = Read(dev);
+    for (int b = 0; b < 32; ++b) {
+        EXPECT_EQ(st.rgbButtons[b], b == 3 || b == 14 ? 0x80 : 0) << "button " << b;
+    }
+}
+
+TEST_F(DxInputSdlTest, APadKeepsItsGuidWhenPluggedInAgainAndIsFoundAgain)
+{
+    ASSERT_GE(Attach(true, 6, 15), 0);
+    const GUID first = Attached().at(0).guidInstance;
+    IDirectInputDevice8A* dev = OpenRanged(first);
+    ASSERT_NE(dev, nullptr);
+
+    SDL_JoystickDetachVirtual(0);
+    EXPECT_EQ(dev->Poll(), DIERR_INPUTLOST);
+    EXPECT_EQ(dev->Acquire(), DIERR_INPUTLOST);  // not back yet
+
+    const int index = Attach(true, 6, 15);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(Attached().size(), 1u);
+    EXPECT_EQ(Attached()[0].guidInstance, first);
+    ASSERT_EQ(dev->Acquire(), DI_OK);
+    SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index)), 1, SDL_PRESSED);
+    EXPECT_EQ(Read(dev).rgbButtons[1], 0x80);
+}
+
+TEST_F(DxInputSdlTest, TwoPadsOfOneMakeHaveGuidsOfTheirOwn)
+{
+    ASSERT_GE(Attach(true, 6, 15), 0);
+    ASSERT_GE(Attach(true, 6, 15), 0);
+    const std::vector<DIDEVICEINSTANCEA> pads = Attached();
+    ASSERT_EQ(pads.size(), 2u);
+    EXPECT_NE(pads[0].guidInstance, pads[1].guidInstance);
+    EXPECT_NE(OpenRanged(pads[0].guidInstance), nullptr);
+    EXPECT_NE(OpenRanged(pads[1].guidInstance), nullptr);
+}
+
+TEST_F(DxInputSdlTest, AJoystickWithOneAxisHasNoYAxisAndReadsItsOwnButtons)
+{
+    const int index = Attach(false, 1, 20);
+    ASSERT_GE(index, 0);
+    IDirectInputDevice8A* dev = nullptr;
+    ASSERT_EQ(di->CreateDevice(Attached().at(0).guidInstance, &dev, nullptr), DI_OK);
+    opened.push_back(dev);
+    DIDEVICEOBJECTINSTANCEA obj{};
+    EXPECT_EQ(dev->GetObjectInfo(&obj, DIJOFS_X, DIPH_BYOFFSET), DI_OK);
+    EXPECT_EQ(dev->GetObjectInfo(&obj, DIJOFS_Y, DIPH_BYOFFSET), DIERR_OBJECTNOTFOUND);
+    ASSERT_EQ(dev->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    ASSERT_EQ(dev->Acquire(), DI_OK);
+    SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index)), 17, SDL_PRESSED);
+    EXPECT_EQ(Read(dev).rgbButtons[17], 0x80);
 }

@@ -19,7 +19,10 @@ BJoyController::~BJoyController()
 uint32_t BJoyController::Poll(uint32_t)
 {
     HRESULT hr = m_device->Poll();
-    if (hr == DIERR_INPUTLOST) {
+    // A pad lost and not yet got back stays unacquired: it is tried again on
+    // every poll, so one that is plugged back in works again.
+    if (hr == DIERR_INPUTLOST || (m_lossReported && hr == DIERR_NOTACQUIRED)) {
+        hr = DIERR_INPUTLOST;
         for (int attempt = 0; attempt < kAcquireAttempts && hr == DIERR_INPUTLOST; ++attempt) {
             hr = m_device->Acquire();
         }

@@ -20,7 +20,7 @@ public:
     // Axes are ranged -100 to 100; -10 to 10 is the dead zone.
     static constexpr int32_t kDeadZone = 10;
     // Acquire attempts in one poll of a pad that reports its input lost; an
-    // unplugged pad must not hold up the frame.
+    // unplugged pad must not hold up the frame. Its loss is reported once.
     static constexpr int kAcquireAttempts = 3;
 
     // Takes over the acquired device's reference.

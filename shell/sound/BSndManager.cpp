@@ -36,6 +36,15 @@ BSndManager::~BSndManager()
     UnloadAllSounds();
 }
 
+bool BSndManager::Process(BMsgMessageRef message)
+{
+    BUtlRefHandle<BMsgSound> sound(message);
+    if (!sound) {
+        return false;
+    }
+    return DoCommand(sound->GetCommand(), sound->GetSoundName(), sound->GetArgument());
+}
+
 bool BSndManager::DoCommand(uint32_t command, const BUtlString& name, int32_t argument)
 {
     switch (command) {

@@ -15,6 +15,7 @@
 #include "foundation/BUtlRefHandle.h"
 #include "foundation/BUtlString.h"
 #include "shell/messages/BMsgFilter.h"
+#include "shell/messages/BMsgSound.h"
 #include "shell/sound/BSndSound.h"
 
 class BSndManager : public BMsgFilter {
@@ -29,19 +30,8 @@ public:
     using SoundTable = std::map<BUtlString, BSndSoundRef>;
     using RequestTable = std::map<BUtlString, Request>;
 
-    // The sound commands, by number.
-    enum Command : uint32_t {
-        kPlay = 0,
-        kPlayLooping = 1,
-        kStop = 2,
-        kStopAll = 3,
-        kPreload = 4,
-        kUnload = 5,
-        kUnloadAll = 6,
-        kSetBGMIndex = 7,
-        kPlayBGM = 8,
-        kStopBGM = 9,
-    };
+    // The sound commands, by number: kPlay ... kStopBGM.
+    using enum BMsgSound::Command;
 
     // Updates between PlayBGM and the track's play request.
     static constexpr uint32_t kTrackCountdown = 15;
@@ -60,6 +50,9 @@ public:
     // A new wave sound of that name; nothing is loaded yet.
     virtual BSndSoundRef CreateSound(const BUtlString& name);
 
+    // Carries out the command of a sound message (the filter lets only those
+    // through); false for a command above 9.
+    bool Process(BMsgMessageRef message) override;
     // What a sound command does with its name and argument; false for a
     // command above 9.
     bool DoCommand(uint32_t command, const BUtlString& name, int32_t argument);

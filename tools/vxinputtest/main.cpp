@@ -16,6 +16,7 @@
 #include "platform/PlatKeyEvents.h"
 #include "platform/Win32.h"
 #include "shell/input/BUtlInputManager.h"
+#include "shell/input/InputKeyEvents.h"
 #include "shell/input/InputSeams.h"
 #include "shell/input/NiKeyboard.h"
 #include "shell/messages/BMsgFactory.h"
@@ -38,7 +39,11 @@ struct PadList {
 BOOL CollectPad(const DIDEVICEINSTANCEA* device, void* ref)
 {
     auto* list = static_cast<PadList*>(ref);
-    std::printf("gamepad for player %d: %s\n", 3 + list->count, device->tszProductName);
+    // The GUID goes into the configuration; it is the same on every run.
+    const GUID& g = device->guidInstance;
+    std::printf("gamepad for player %d: %s {%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\n", 3 + list->count,
+                device->tszProductName, unsigned(g.Data1), unsigned(g.Data2), unsigned(g.Data3), g.Data4[0],
+                g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     list->pads[list->count++] = device->guidInstance;
     return list->count < 2 ? DIENUM_CONTINUE : DIENUM_STOP;
 }
@@ -142,20 +147,8 @@ int main(int argc, char** argv)
     uint32_t frame = 0;
     bool running = true;
     while (running && (seconds <= 0 || GetGlobalStopwatch()->GetElapsedMs() < uint32_t(seconds) * 1000u)) {
-        PlatKeyEvent e;
-        for (PlatKeyEventResult r = PlatNextKeyEvent(e); r != PlatKeyEventResult::None; r = PlatNextKeyEvent(e)) {
-            if (r == PlatKeyEventResult::Quit) {
-                running = false;
-                break;
-            }
-            // As the window procedure records key messages.
-            const uint32_t code = keyboard.TranslateVirtualKey(uint8_t(e.virtualKey));
-            if (e.down) {
-                keyboard.RecordKeyDown(code);
-            } else {
-                keyboard.RecordKeyUp(code);
-            }
-        }
+        // As the window procedure takes key messages.
+        running = DeliverPlatformKeyEvents(keyboard);
         manager->Update(0);
         GetMainMessageHandler()->Pump();
         std::string title;

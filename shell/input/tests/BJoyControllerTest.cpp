@@ -111,3 +111,21 @@ TEST_F(BJoyControllerTest, PollFailureOtherThanLostGivesNoButtons)
     EXPECT_EQ(m_pad->Poll(0), 0u);
     EXPECT_EQ(SoftReports(kLost), 0u);
 }
+
+TEST_F(BJoyControllerTest, APadPluggedBackInWorksAgainAndALaterLossIsReportedAgain)
+{
+    PlatInputRemoveFakePads();
+    EXPECT_EQ(m_pad->Poll(0), 0u);
+    EXPECT_EQ(m_pad->Poll(0), 0u);
+    EXPECT_EQ(SoftReports(kLost), 1u);
+
+    PlatFakePad back = MakePad(1);
+    back.state.rgbButtons[4] = 0x80;
+    PlatInputSetFakePad(back);
+    EXPECT_EQ(m_pad->Poll(0), 0x10u);
+    EXPECT_EQ(m_pad->Poll(0), 0x10u);
+
+    PlatInputRemoveFakePads();
+    EXPECT_EQ(m_pad->Poll(0), 0u);
+    EXPECT_EQ(SoftReports(kLost), 2u);
+}

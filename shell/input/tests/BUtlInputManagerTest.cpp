@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "foundation/BUtlAsset.h"
 #include "foundation/GameConfig.h"
+#include "foundation/tests/RecordFileTestSupport.h"
 #include "platform/PlatInputTest.h"
 #include "platform/PlatKeyboardTest.h"
 #include "shell/input/BInputDevice.h"
@@ -81,6 +84,69 @@ TEST_F(BUtlInputManagerTest, ScriptedKeysAndButtonsGiveTheExpectedMessages)
     KeyUp(kVkNumpad8);
     EXPECT_EQ(Tick(), (Posts{{1, 0, 0}, {2, 0, 0}}));
     EXPECT_EQ(Tick(), Posts{});
+}
+
+TEST_F(BUtlInputManagerTest, TheBindingsOfAConfigurationFileDriveTheMessages)
+{
+    // Player 1 on the keyboard (X and Z rotate), player 2 on the second
+    // keyboard (W A S D, Tab drops, Backspace cancels), player 3 on a pad,
+    // player 4 on a pad that is not attached; the debug keys are on.
+    std::filesystem::create_directories(m_folder / "Assets" / "PC" / "ANY_LANG" / "MISC");
+    std::filesystem::copy_file(std::string(VX_SOURCE_DIR) + "/shell/input/tests/data/VXConfig.INI",
+                               m_folder / "Assets" / "PC" / "ANY_LANG" / "MISC" / "VXConfig.INI");
+    BUtlErrorCode code;
+    GetGameConfig()->Read(code, g_assetVXConfig_INI);
+    ASSERT_EQ(code, VxErr::NoError);
+    PlatInputSetFakePad(MakePad(1));
+    BUtlInputManager* manager = Start();
+    EXPECT_EQ(manager->GetDeviceCount(), 4u);
+    EXPECT_EQ(manager->GetKeyboardPlayer(), 0);
+    EXPECT_EQ(manager->GetKeyboard2Player(), 1);
+    EXPECT_EQ(SoftReports("Failed to create player 3 input device from GUID"), 1u);
+    PlatFakePad& pad = *PlatInputFakePad(MakePad(1).instance);
+
+    struct Key {
+        uint8_t vk;
+        bool down;
+    };
+    struct Step {
+        std::vector<Key> keys;
+        uint8_t padButton0;
+        LONG padX;
+        Posts expected;
+    };
+    const Step script[] = {
+        // Left, X, Left up, A; the pad's button 0 (SELECT).
+        {{{kVkLeft, true}, {'X', true}, {kVkLeft, false}, {'A', true}},
+         0x80,
+         0,
+         {{0, 0x4, 0x4}, {0, 0x104, 0x100}, {0, 0x100, 0}, {1, 0x4, 0x4}, {2, 0x20, 0x20}}},
+        // F5 taps the debug bit; Backspace is bound but never read; Tab drops.
+        {{{116, true}, {116, false}, {8, true}, {9, true}},
+         0x80,
+         0,
+         {{1, 0x804, 0x800}, {0, 0x20000, 0x20000}, {0, 0, 0}}},
+        // Every key up; the pad lets go of its button and pushes left.
+        {{{'X', false}, {'A', false}, {8, false}, {9, false}},
+         0,
+         -50,
+         {{0, 0, 0}, {1, 0x800, 0}, {1, 0, 0}, {2, 0x4, 0x4}}},
+        {{}, 0, -50, Posts{}},
+    };
+    int step = 0;
+    for (const Step& s : script) {
+        for (const Key& k : s.keys) {
+            if (k.down) {
+                KeyDown(k.vk);
+            } else {
+                KeyUp(k.vk);
+            }
+        }
+        pad.state.rgbButtons[0] = s.padButton0;
+        pad.state.lX = s.padX;
+        EXPECT_EQ(Tick(), s.expected) << "step " << step;
+        ++step;
+    }
 }
 
 TEST_F(BUtlInputManagerTest, KeyboardEventsFromThePlatformReachTheMessages)

@@ -6,6 +6,7 @@
 #include "platform/PlatKeyEvents.h"
 #include "platform/PlatTest.h"
 #include "shell/input/BUtlInputManager.h"
+#include "shell/input/InputKeyEvents.h"
 #include "shell/input/InputSeams.h"
 #include "shell/input/NiKeyboard.h"
 #include "shell/messages/BMsgHandler.h"
@@ -81,24 +82,11 @@ void InputTest::Advance(uint32_t ms) { PlatAdvanceFakeClock(ms); }
 
 uint32_t InputTest::Now() { return GetGlobalStopwatch()->GetElapsedMs(); }
 
-void InputTest::KeyDown(uint8_t virtualKey)
-{
-    m_keyboard->RecordKeyDown(m_keyboard->TranslateVirtualKey(virtualKey));
-}
+void InputTest::KeyDown(uint8_t virtualKey) { RecordVirtualKey(*m_keyboard, virtualKey, true); }
 
-void InputTest::KeyUp(uint8_t virtualKey) { m_keyboard->RecordKeyUp(m_keyboard->TranslateVirtualKey(virtualKey)); }
+void InputTest::KeyUp(uint8_t virtualKey) { RecordVirtualKey(*m_keyboard, virtualKey, false); }
 
-void InputTest::DeliverKeyEvents()
-{
-    PlatKeyEvent e;
-    while (PlatNextKeyEvent(e) == PlatKeyEventResult::Key) {
-        if (e.down) {
-            KeyDown(uint8_t(e.virtualKey));
-        } else {
-            KeyUp(uint8_t(e.virtualKey));
-        }
-    }
-}
+void InputTest::DeliverKeyEvents() { EXPECT_TRUE(DeliverPlatformKeyEvents(*m_keyboard)); }
 
 std::vector<PostedInput> InputTest::Pump()
 {

@@ -6,6 +6,10 @@
 #include <set>
 
 #include "foundation/BUtlErrorReporter.h"
+#include "shell/messages/BMsgFactory.h"
+#include "shell/messages/BMsgHandler.h"
+#include "shell/messages/BMsgSound.h"
+#include "shell/messages/BMsgUserInput.h"
 #include "shell/sound/tests/BSndTestSupport.h"
 
 namespace {
@@ -387,4 +391,51 @@ TEST_F(BSndManagerTest, StoppingTheMusicDoesNotCancelARunningCountdown)
         Frame();
     }
     EXPECT_NE(manager.Playing("BGM02"), nullptr);
+}
+
+TEST(BSndManagerMessages, SoundMessagesOfAnyPlayerAreCarriedOutThroughTheHandler)
+{
+    FakeFrameClock clock;
+    GetErrorReporter()->ResetForTests();
+    BMsgRegister_BMsgSound();
+    BMsgRegister_BMsgUserInput();
+    CreateMainMessageHandler();
+    BUtlRefHandle<FakeSoundManager> manager(new FakeSoundManager());
+    GetMainMessageHandler()->AddChild(BMsgListenerRef(manager));
+    manager->SetBGMRange(1, 6);
+    const auto message = [](int8_t player, uint32_t command, const char* name, int32_t argument) {
+        BMsgMessageRef made;
+        GetMessageFactory()->CreateMessageByName(made, "BMsgSound");
+        BUtlRefHandle<BMsgSound> sound(made);
+        EXPECT_TRUE(sound);
+        sound->SetPlayer(player);
+        sound->SetCommand(command);
+        sound->SetSoundName(name);
+        sound->SetArgument(argument);
+        return made;
+    };
+
+    GetMainMessageHandler()->Post(message(2, BMsgSound::kPlay, "FX_POP03", -1));
+    GetMainMessageHandler()->Post(message(-1, BMsgSound::kPlayLooping, "AMBIFR03", -1));
+    GetMainMessageHandler()->Post(message(0, BMsgSound::kSetBGMIndex, "", 4));
+    GetMainMessageHandler()->Post(message(1, 12, "FX_NEVER", -1));
+    EXPECT_TRUE(manager->GetPendingTable().empty());
+    GetMainMessageHandler()->Pump();
+    const BSndManager::RequestTable& pending = manager->GetPendingTable();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending.at("FX_POP03").looping, 0);
+    EXPECT_EQ(pending.at("AMBIFR03").looping, 1);
+    EXPECT_EQ(manager->GetFixedTrack(), 4);
+    manager->Update(clock.Next(16));
+    EXPECT_EQ(manager->world.plays.size(), 2u);
+
+    // Commands 0 to 9 are answered as done, any other is not; other messages
+    // do not get through the filter.
+    EXPECT_TRUE(manager->Perceive(message(3, BMsgSound::kStopAll, "", -1)));
+    EXPECT_TRUE(manager->GetPlayingTable().empty());
+    EXPECT_FALSE(manager->Perceive(message(3, 10, "FX_NEVER", -1)));
+    BMsgMessageRef input;
+    GetMessageFactory()->CreateMessageByName(input, "BMsgUserInput");
+    EXPECT_FALSE(manager->Perceive(input));
+    DestroyMainMessageHandler();
 }
