@@ -12,6 +12,9 @@ public:
     virtual bool IsOk() const = 0;
     virtual uint32_t Read(void* destination, uint32_t bytes) = 0;
     virtual uint32_t Write(const void* source, uint32_t bytes) = 0;
+    // Sends out whatever the stream still buffers; true when every byte written so
+    // far has reached its destination. A writer checks it before it reports success.
+    virtual bool Flush() { return IsOk(); }
 
     // Reads one line of text: up to a line feed (consumed, not stored), the end of
     // the data, or until capacity - 1 bytes are stored; carriage returns are

@@ -1,6 +1,8 @@
 // The engine's single-precision colours.
 #pragma once
 
+class NiStream;
+
 class NiFloatRgb {
 public:
     float r = 0.0f;
@@ -25,6 +27,10 @@ public:
     NiFloatRgb Subtract(const NiFloatRgb& o) const { return {r - o.r, g - o.g, b - o.b}; }
     NiFloatRgb Scale(float s) const { return {r * s, g * s, b * s}; }
     bool operator==(const NiFloatRgb& o) const { return r == o.r && g == o.g && b == o.b; }
+
+    // Stream form: r, g, b as 4-byte floats.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     static const NiFloatRgb BLACK;
     static const NiFloatRgb WHITE;
@@ -59,6 +65,10 @@ public:
     // The four components times the factor, into result.
     void ScaledBy(NiFloatRgba& result, float factor) const { result.Set(r * factor, g * factor, b * factor, a * factor); }
     bool operator==(const NiFloatRgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+
+    // Stream form: r, g, b, a as 4-byte floats.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     static const NiFloatRgba BLACK;
     static const NiFloatRgba WHITE;

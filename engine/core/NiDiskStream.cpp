@@ -89,7 +89,9 @@ uint32_t NiDiskStream::RawRead(void* destination, uint32_t bytes)
         if (z->avail_in == 0) {
             const size_t got = std::fread(m_pucInput.get(), 1, m_uiInputSize, m_pkFile);
             if (got == 0) {
-                return 0;  // out of compressed data before the request was filled
+                // Out of compressed data before the request was filled: what was
+                // inflated so far is still the file's.
+                return bytes - z->avail_out;
             }
             z->next_in = m_pucInput.get();
             z->avail_in = static_cast<uInt>(got);
@@ -99,7 +101,7 @@ uint32_t NiDiskStream::RawRead(void* destination, uint32_t bytes)
             return bytes - z->avail_out;
         }
         if (result != Z_OK) {
-            return 0;
+            return bytes - z->avail_out;  // damaged data: only what came before it
         }
         if (z->avail_out == 0) {
             return bytes;

@@ -42,7 +42,7 @@ public:
     // Writes what is buffered; true when every byte written to the stream so far has
     // reached the file. Writers check it before they report a file as saved, since
     // the destructor's last write has no way to report a failure.
-    bool Flush();
+    bool Flush() override;
 
 private:
     struct ZDeleter {

@@ -9,6 +9,8 @@
 
 class NiXform;
 
+class NiStream;
+
 class NiEnclosingSphere {
 public:
     NiVec3 m_kCenter;
@@ -41,6 +43,10 @@ public:
     // 2 when the sphere lies wholly on the plane's negative side, 1 wholly on its
     // positive side, 0 when it cuts the plane.
     int32_t WhichSide(const NiSurfacePlane& plane) const;
+
+    // Stream form: centre, then radius.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     // Whether two spheres moving at constant velocities touch at some time in [0, time].
     static bool TestMotion(float time, const NiEnclosingSphere& a, const NiVec3& velocityA,

@@ -9,6 +9,8 @@
 
 #include "engine/core/NiVec3.h"
 
+class NiStream;
+
 class NiMat33 {
 public:
     float m[3][3] = {};
@@ -59,6 +61,10 @@ public:
     // then implicit QL with at most 32 rounds per value). The vectors form a
     // right-handed orthonormal frame: value k belongs to vector k.
     void SymmetricEigen(float values[3], NiVec3 vectors[3]) const;
+
+    // Stream form: the nine floats row by row.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     static const NiMat33 ZERO;
     static const NiMat33 IDENTITY;

@@ -70,7 +70,6 @@ public:
 
     // A deep copy made by saving the object into memory and loading it back; empty
     // when the load fails (for example when the class has no stream factory).
-    // Defined with NiStream.
     NiRefPtr<NiObject> CopyByStreaming();
 };
 

@@ -6,6 +6,8 @@
 #include "engine/core/NiMat33.h"
 #include "engine/core/NiVec3.h"
 
+class NiStream;
+
 class NiQuat {
 public:
     float w = 1.0f;
@@ -43,6 +45,10 @@ public:
     // The inner control point of q between its neighbours, for SphericalQuadInterp.
     static NiQuat InnerControlPoint(const NiQuat& previous, const NiQuat& q, const NiQuat& next);
     static NiQuat SphericalQuadInterp(float t, const NiQuat& p, const NiQuat& a, const NiQuat& b, const NiQuat& q);
+
+    // Stream form: w, x, y, z as 4-byte floats.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     static const NiQuat IDENTITY;
 };

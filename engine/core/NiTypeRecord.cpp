@@ -1,12 +1,10 @@
 #include "engine/core/NiTypeRecord.h"
 
-#include <cstring>
+#include "engine/core/NiText.h"
 
-NiTypeRecord::NiTypeRecord(const char* className, const NiTypeRecord* base) : m_pkBase(base)
+NiTypeRecord::NiTypeRecord(const char* className, const NiTypeRecord* base)
+    : m_pcName(NiCopyText(className)), m_pkBase(base)
 {
-    const size_t length = std::strlen(className);
-    m_pcName = new char[length + 1];
-    std::memcpy(m_pcName, className, length + 1);
 }
 
 NiTypeRecord::~NiTypeRecord()

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+class NiStream;
+
 class NiVec2 {
 public:
     float x = 0.0f;
@@ -36,6 +38,10 @@ public:
     void ScaledBy(NiVec2& result, float factor) const { result = Scale(factor); }
     bool operator==(const NiVec2& o) const { return x == o.x && y == o.y; }
     double Length() const { return std::sqrt(double(x) * x + double(y) * y); }
+
+    // Stream form: x, y as 4-byte floats.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     static const NiVec2 ZERO;
     static const NiVec2 UNIT_X;

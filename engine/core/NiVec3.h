@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+class NiStream;
+
 class NiVec3 {
 public:
     float x = 0.0f;
@@ -53,6 +55,10 @@ public:
     // bits of the argument's mantissa), so the result is unit length to about 1/256.
     // A zero vector stays zero.
     void Normalize();
+
+    // Stream form: x, y, z as 4-byte floats.
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 
     // The table behind Normalize: for i < 128 the 23 mantissa bits of the square
     // root of 1 + i/128, for 128 + i those of the square root of 2 + i/64.

@@ -4,6 +4,8 @@
 #include "engine/core/NiMat33.h"
 #include "engine/core/NiVec3.h"
 
+class NiStream;
+
 class NiXform {
 public:
     NiMat33 m_kRotate = NiMat33::IDENTITY;
@@ -16,4 +18,8 @@ public:
     bool Differs(const NiXform& other) const;
     // rotate transposed, scale 1 / scale, translate -(rotate^T translate) / scale.
     void Invert(NiXform& result) const;
+
+    // Stream form: rotate row by row, translate, scale (13 floats).
+    bool ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 };

@@ -403,3 +403,28 @@ TEST(NiByteStreamTest, ReadWordArrayReadsWordsAsTheyLieAndReportsShortReads)
     EXPECT_EQ(ReadWordArray(stream, words, 3), 4u);  // only one more word in the stream
     EXPECT_EQ(words[0], 1u);
 }
+
+TEST_F(NiStreamsTest, ACutCompressedFileHandsOutEveryByteItStillHolds)
+{
+    const std::vector<uint8_t> plain = Text(5000);
+    std::vector<uint8_t> packed = ReadFile(WriteCompressed("whole.znf", plain));
+    packed.resize(packed.size() / 2);
+    // What zlib itself makes of the cut data.
+    std::vector<uint8_t> expected(plain.size());
+    z_stream z{};
+    ASSERT_EQ(inflateInit(&z), Z_OK);
+    z.next_in = packed.data();
+    z.avail_in = uInt(packed.size());
+    z.next_out = expected.data();
+    z.avail_out = uInt(expected.size());
+    inflate(&z, Z_NO_FLUSH);
+    expected.resize(expected.size() - z.avail_out);
+    inflateEnd(&z);
+    ASSERT_GT(expected.size(), 0u);
+
+    // One request larger than all of it: the partial fill comes back, not nothing.
+    NiDiskStream cut(WriteFile("cut.znf", packed).c_str(), NiDiskStream::kRead | NiDiskStream::kInflate, 64);
+    std::vector<uint8_t> got(plain.size());
+    got.resize(cut.Read(got.data(), uint32_t(got.size())));
+    EXPECT_EQ(got, expected);
+}
