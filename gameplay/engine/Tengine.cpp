@@ -4,15 +4,10 @@
 
 #include "foundation/PlayerList.h"
 #include "gameplay/engine/EngineEvents.h"
-#include "gameplay/engine/EngineSeams.h"
 #include "gameplay/engine/PatternSearch.h"
 #include "gameplay/script/ScriptExpression.h"
 
 namespace {
-
-// The learning world and the learning game: the ghost would give the lesson away.
-constexpr int32_t kLearningWorld = 2;
-constexpr int32_t kLearningGameType = 6;
 
 // The profile switches of the player's active record; on when there is no list.
 void ReadProfileSwitches(uint8_t player, bool* ghost, bool* hold)
@@ -21,7 +16,7 @@ void ReadProfileSwitches(uint8_t player, bool* ghost, bool* hold)
     *hold = true;
     if (const PlayerList* players = GetPlayerList()) {
         const int32_t id = players->GetActiveId(player);
-        *ghost = players->GetGhost(id) == 1;
+        *ghost = players->GetGhost(id) != 0;
         *hold = players->GetHold(id) != 0;
     }
 }
@@ -34,6 +29,8 @@ Tengine::Tengine(uint8_t columns, uint8_t rows, uint8_t player)
       m_queue(m_tetraminos, m_minos, m_sequences),
       m_arguments(this),
       m_levels(m_grid, *this),
+      m_collapseRows(rows, 0),
+      m_visited(size_t(columns) * rows, 0),
       m_messenger(player)
 {
     SetLevel(1.0f);
@@ -80,16 +77,14 @@ void Tengine::Update(uint32_t frameMs)
     case kIterate:
         UpdateIterate();
         break;
-    // Elimination, solidifying and gravity come with the field's line clears;
-    // until then each hands on to the next phase.
     case kEliminate:
-        SetPhase(kSolidify);
+        UpdateEliminate();
         break;
     case kSolidify:
-        SetPhase(kGravity);
+        UpdateSolidify();
         break;
     case kGravity:
-        SetPhase(kCompletion);
+        UpdateGravity();
         break;
     case kCompletion:
         UpdateCompletion();
@@ -183,6 +178,12 @@ void Tengine::Reset(uint32_t seed)
     m_preview.clear();
     m_messenger.PostListPop(kPreviewList);
     m_held = PieceRecord{};
+    // Destroy-all took every group off the screen, the ghosts with them.
+    m_ghostGroupId = 0;
+    m_heldGhostGroupId = 0;
+    m_lockedGroupId = 0;
+    m_lineLanding = 0;
+    m_collapseRows.assign(m_collapseRows.size(), 0);
     m_phase = kIdle;
     m_fastDrop = kNoFastDrop;
     m_phaseTime = 0;
@@ -200,6 +201,9 @@ void Tengine::SetPhase(uint32_t phase)
 {
     if (m_phase < kIdle) {
         RunEvent(EngineEvent::PhaseEnd(m_phase));
+        if (GameEnded()) {
+            return;
+        }
     }
     m_phaseTime = 0;
     m_phase = phase;
@@ -263,12 +267,13 @@ void Tengine::UpdateGeneration()
         return;
     }
     if (m_ghostOn != 0) {
-        m_ghostGroupId = NewGroupId();
-        m_messenger.PostCreate(
-            m_gameType, {EngineMessenger::MakeGroup(m_ghostGroupId, m_ghostOpacity, m_piece.x, m_piece.y, m_piece.minos)});
+        CreateGhost();
         PlaceGhost(true);
     }
     RunEvent(EngineEvent::kPieceGeneration);
+    if (GameEnded()) {
+        return;
+    }
     m_fastDropChanged = 1;
     SetPhase(kFalling);
 }
@@ -316,7 +321,7 @@ void Tengine::UpdateFalling()
             RunEvent(EngineEvent::kFallStep);
         }
     }
-    if (!landed) {
+    if (!landed || GameEnded()) {
         return;
     }
     if (m_fastDrop == kHardDrop) {
@@ -341,11 +346,13 @@ void Tengine::UpdateLock()
 
 void Tengine::LockPiece()
 {
+    // The piece's own instance number, which tells its minos from those of
+    // other pieces, garbage fills and trash.
     const int32_t instance = m_grid.NewInstanceNumber();
     for (const TetraminoMino& mino : m_piece.minos) {
-        const int32_t column = int32_t(m_piece.x) + mino.x;
-        const int32_t row = int32_t(m_piece.y) + mino.y;
-        if (column < 0 || row < 0) {
+        const int32_t column = MinoColumn(m_piece.x, mino.x);
+        const int32_t row = MinoRow(m_piece.y, mino.y);
+        if (row < 0) {
             continue;
         }
         // Minos above the top row are lost.
@@ -361,8 +368,12 @@ void Tengine::LockPiece()
         m_messenger.PostClear(0, 0, {record});
         m_ghostGroupId = 0;
     }
+    m_lockedGroupId = m_piece.groupId;
     m_fieldChanged = 0;
     RunEvent(EngineEvent::kLockdown);
+    if (GameEnded()) {
+        return;
+    }
     m_levelTimeAtLock = GetVariable(ScriptVar::kLevelTime);
     SetPhase(m_patternSearchOn != 0 ? kPattern : kIterate);
 }
@@ -458,6 +469,9 @@ void Tengine::UpdateCompletion()
             m_levels.RunEndScript(LevelNumber());
         }
         RunEvent(EngineEvent::kLevelEnd);
+        if (GameEnded()) {
+            return;
+        }
         AddToVariable(1.0f, ScriptVar::kLevel);
         m_messenger.PostNextLevel();
     }
@@ -500,91 +514,6 @@ bool Tengine::TakeNextPiece()
         m_messenger.PostListPush(kPreviewList, next->groupId);
     }
     return true;
-}
-
-bool Tengine::CanFall() const
-{
-    if (m_piece.minos.empty()) {
-        return false;
-    }
-    const int32_t columns = m_grid.Columns();
-    const int32_t rows = m_grid.Rows();
-    for (const TetraminoMino& mino : m_piece.minos) {
-        const int32_t column = int32_t(m_piece.x) + mino.x;
-        const int32_t row = int32_t(m_piece.y) + mino.y;
-        if (row >= rows) {
-            continue;
-        }
-        const int32_t below = row - 1;
-        if (column < 0 || column >= columns || below < 0) {
-            return false;
-        }
-        if (m_grid.GetCell(uint32_t(column), uint32_t(below))->groupId != -1) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void Tengine::SetFastDrop(uint32_t mode)
-{
-    if (mode == m_fastDrop || m_hardDropLatch != 0) {
-        return;
-    }
-    m_fastDrop = mode;
-    m_fastDropChanged = 1;
-    if (mode == kHardDrop) {
-        m_hardDropLatch = 1;
-    }
-    if (m_phase == kFalling) {
-        m_phaseTime = 0;
-    }
-}
-
-void Tengine::SetGhost(bool on, float opacity)
-{
-    const bool forcedOff = GetCurrentWorldId() == kLearningWorld && CurrentGameType == kLearningGameType;
-    m_ghostOn = on && !forcedOff ? 1 : 0;
-    if (opacity < 0.0f) {
-        m_ghostOpacity = 0;
-    } else if (opacity > 1.0f) {
-        m_ghostOpacity = 255;
-    } else {
-        m_ghostOpacity = uint8_t(opacity * 255.0f);
-    }
-}
-
-bool Tengine::GhostBlocked(int32_t d) const
-{
-    const int32_t columns = m_grid.Columns();
-    const int32_t rows = m_grid.Rows();
-    for (const TetraminoMino& mino : m_piece.minos) {
-        const int32_t column = int32_t(m_piece.x) + mino.x;
-        const int32_t row = int32_t(m_piece.y) + mino.y - d;
-        if (column < 0 || column >= columns || row < 0) {
-            return true;
-        }
-        if (row < rows && m_grid.GetCell(uint32_t(column), uint32_t(row))->groupId != -1) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Tengine::PlaceGhost(bool post)
-{
-    if (m_ghostOn == 0 || m_ghostGroupId == 0) {
-        return;
-    }
-    int32_t d = 1;
-    // Each step takes every mino a row lower, so the floor ends the walk.
-    while (!m_piece.minos.empty() && !GhostBlocked(d)) {
-        ++d;
-    }
-    const uint8_t y = uint8_t(int32_t(m_piece.y) - d + 1);
-    if (post) {
-        m_messenger.PostSetPos(m_ghostGroupId, m_piece.x, y, m_piece.direction, SetPosCause::Ghost);
-    }
 }
 
 void Tengine::PostSetup() { m_messenger.PostSetup(m_grid.Columns(), m_grid.Rows()); }

@@ -32,10 +32,13 @@ class EngineMessageSink;
 class PatternSearch;
 
 // A block group settled on the field: the cells its minos stand in and the
-// piece group it came from.
+// piece group it came from. The cells follow the minos when the engine moves
+// them; a mino pushed off the top of the field leaves a null cell behind, so
+// that the next regrouping rebuilds the group.
 struct EngineBlockGroup {
     int32_t pieceGroupId = 0;
     std::vector<GridCell*> cells;
+    std::vector<int32_t> types;  // the mino value of each cell when the group formed
 };
 
 struct LineColour {
@@ -119,6 +122,31 @@ public:
     // Whether every mino of the piece can go one row down; minos above the
     // top row count as free. A piece without minos cannot fall.
     bool CanFall() const;
+    // One column left (direction < 0) or right (> 0); true when the piece moved.
+    // Only a falling or resting piece moves, and none in a hard drop.
+    bool Move(int32_t direction);
+    // A quarter turn left (direction 0) or right (any other value), trying the
+    // piece's offset lists in order; with post the renderer is told. True
+    // when the piece turned.
+    bool Rotate(uint32_t direction, bool post);
+    // Puts the piece in the hold slot (taking the next piece, or the held one
+    // back); once per piece. True when the hold took place.
+    bool Hold();
+    // The hold switch, which the worlds and the learning rules set.
+    void SetHold(bool on) { m_holdOn = on ? 1 : 0; }
+    // Raises the field by n rows of garbage (n taken modulo 256; 0 does
+    // nothing); mixed draws a new template for every row.
+    void AddGarbage(int32_t rows, bool mixed = false);
+    // Raises the field by the named trash and returns its height (0 for an
+    // unknown name, and nothing changes).
+    uint8_t PlaceTrash(const BUtlString& trashName);
+    // The Trash statement's name for PlaceTrash.
+    uint8_t RaiseField(const BUtlString& trashName) { return PlaceTrash(trashName); }
+    // Rebuilds the block groups from the cells: groups that no longer match
+    // the field are cleared on screen, minos without a group form new ones.
+    void Regroup();
+    // Whether the group can fall one row; with apply it falls.
+    bool MoveGroupDown(int32_t groupId, bool apply);
     // 0 none, 1 soft drop, 2 hard drop; a hard drop holds until the piece
     // locks or the next piece comes.
     void SetFastDrop(uint32_t mode);
@@ -166,7 +194,7 @@ public:
     void SetPrimaryIteratorTags(uint32_t mask) { m_primaryTags = mask; }
     void SetSecondaryIteratorTags(uint32_t mask) { m_secondaryTags = mask; }
     void SetSolidifyIteratorTags(uint32_t mask) { m_solidifyTags = mask; }
-    void SetHoldEnabled(bool on) { m_holdOn = on ? 1 : 0; }
+    void SetHoldEnabled(bool on) { SetHold(on); }
     // The Next Level statement.
     void SetNextLevel() { m_nextLevel = 1; }
     void SetFieldChanged() { m_fieldChanged = 1; }
@@ -181,6 +209,8 @@ public:
     const PieceRecord& GetHeldPiece() const { return m_held; }
     const std::deque<int32_t>& GetPreview() const { return m_preview; }
     int32_t GetGhostGroupId() const { return m_ghostGroupId; }
+    // The held piece's ghost, parked off the field; 0 when there is none.
+    int32_t GetHeldGhostGroupId() const { return m_heldGhostGroupId; }
     bool IsGhostOn() const { return m_ghostOn != 0; }
     uint8_t GetGhostOpacity() const { return m_ghostOpacity; }
     bool IsHoldOn() const { return m_holdOn != 0; }
@@ -204,6 +234,14 @@ public:
     // The pattern-instance number of the running search or iteration; 0 outside.
     int32_t GetPatternGroupId() const { return m_patternGroupId; }
     bool IsCurrentMinoValid() const { return m_currentMinoValid != 0; }
+    // The current mino's cell for the statements that change it; null when none.
+    GridCell* GetCurrentCell() { return m_currentMino; }
+    // The pattern search hands each matched cell over (null for none).
+    void SetCurrentMino(GridCell* cell) { m_currentMino = cell; }
+    // Whether the row (0 at the bottom) waits to collapse in the Eliminate phase.
+    bool IsRowCollapsing(uint32_t row) const { return row < m_collapseRows.size() && m_collapseRows[row] != 0; }
+    // A landing waiting for the next step's GroupLandedScript.
+    bool IsLineLanding() const { return m_lineLanding != 0; }
     std::map<int32_t, EngineBlockGroup>& Groups() { return m_groups; }
     std::map<uint8_t, LineColour>& LineColours() { return m_lineColours; }
     LineColour& DefaultLineColour() { return m_defaultLineColour; }
@@ -221,7 +259,15 @@ public:
     int32_t NewGroupId() { return m_nextGroupId++; }
 
 private:
+    // A mino's column wraps in 8 bits like the piece's x, so a piece whose
+    // minos lie right of its origin may stand at x 255 (-1); its row does not.
+    static int32_t MinoColumn(uint8_t x, int8_t dx) { return uint8_t(x + dx); }
+    static int32_t MinoRow(uint8_t y, int8_t dy) { return int32_t(y) + dy; }
+
     void RunEvent(uint32_t number);
+    // A script's Win or Lose ends the game at once: nothing of the phase
+    // cycle carries on past it.
+    bool GameEnded() const { return m_phase == kIdle; }
     // Adds the frame to a seconds variable and runs the second script and the
     // timed events once for every whole second it crossed.
     void AdvanceSeconds(uint32_t variable, uint32_t frameMs, uint32_t secondScript, CustomEventTrigger trigger);
@@ -235,6 +281,38 @@ private:
     void UpdatePattern();
     void UpdateIterate();
     void UpdateCompletion();
+    void UpdateEliminate();
+    void UpdateSolidify();
+    void UpdateGravity();
+    // A landing left by the last step runs the GroupLandedScript; false when it ended the game.
+    bool RunLanding(uint32_t script);
+    // Eliminate's first update: the kill-flagged minos leave the field.
+    void EliminateMinos();
+    // The row collapses: everything above it comes down one row.
+    void CollapseRow(uint32_t row);
+    // Leaves Gravity for Pattern (or Iterate) when the field changed, else Completion.
+    void EndGravity();
+    // The field moves up n rows under the groups and the piece (cause for its position message).
+    void RaiseGroupsAndPiece(uint32_t n, SetPosCause cause);
+    // Whether the group's cells still hold its minos as one whole group.
+    bool GroupIsWhole(int32_t groupId, const EngineBlockGroup& group);
+    // The minos that join the start cell, in the visiting order of a
+    // recursive four-way fill; ungroupedOnly keeps the fill to minos of no group.
+    void FillGroup(GridCell* start, bool ungroupedOnly, std::vector<GridCell*>* cells);
+    bool Joins(const GridCell& from, const GridCell& to) const;
+    bool HasGroup(const GridCell& cell) const;
+    uint8_t& Visited(const GridCell& cell) { return m_visited[size_t(cell.Row()) * m_grid.Columns() + cell.Column()]; }
+    // Whether the minos stand inside the columns, at or above row 0, and each
+    // in an empty cell or above the top row.
+    bool FitsAt(const std::vector<TetraminoMino>& minos, uint8_t x, int32_t y) const;
+    // The turned piece's minos: the new direction's places with the piece's own mino values.
+    std::vector<TetraminoMino> TurnedMinos(uint32_t direction) const;
+    // After a successful move or turn: the position (with post), the ghost,
+    // Spin, the script, and the lock clock where movement restarts it.
+    void PieceMoved(SetPosCause cause, bool post, float spin, uint32_t script);
+    // Back to direction 0 for the hold, turning as a player would.
+    void TurnBackForHold();
+    void CreateGhost();
     // Writes the piece into the field and goes on to Pattern (or Iterate).
     void LockPiece();
     void WalkIterator(uint32_t tags, uint32_t script);
@@ -305,6 +383,11 @@ private:
     uint8_t m_holdOn = 0;
     uint8_t m_holdUsed = 0;
     int32_t m_ghostGroupId = 0;      // 0 = no ghost
+    int32_t m_heldGhostGroupId = 0;  // the held piece's ghost; 0 = none
+    int32_t m_lockedGroupId = 0;     // the piece that locked last, until Eliminate clears it on screen
+    uint8_t m_lineLanding = 0;
+    std::vector<uint8_t> m_collapseRows;  // by row index: waits to collapse
+    std::vector<uint8_t> m_visited;       // [row * columns + column], while grouping
     int32_t m_patternGroupId = 0;
     uint8_t m_ghostOpacity = 0;
     LineColour m_defaultLineColour;

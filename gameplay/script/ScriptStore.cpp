@@ -11,6 +11,7 @@
 #include "foundation/BUtlOpenMode.h"
 #include "foundation/BUtlStdioFile.h"
 #include "foundation/GameConfig.h"
+#include "gameplay/script/ScriptParser.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ ScriptSwitches ScriptSwitches::FromGameConfig()
     return switches;
 }
 
-ScriptStore::ScriptStore() : m_scanner(*this) {}
+ScriptStore::ScriptStore() : m_scanner(*this), m_parser(ScriptParse) {}
 
 ScriptStore::~ScriptStore() = default;
 
@@ -100,6 +101,19 @@ bool ScriptStore::ReadScript(const BUtlAsset& asset, Buffer& out)
     }
     out.bytes = std::move(bytes);
     out.size = size;
+    return true;
+}
+
+bool ScriptStore::SetScript(uint32_t gameType, uint8_t multiplayer, std::string_view bytes)
+{
+    if (gameType >= kGameTypes) {
+        return false;
+    }
+    const uint32_t slot = kSlotOfGameType[gameType];
+    Buffer& script = multiplayer != 0 ? m_multiplayer[slot] : m_onePlayer[slot];
+    script.bytes.reset(new uint8_t[bytes.size()]);
+    std::memcpy(script.bytes.get(), bytes.data(), bytes.size());
+    script.size = uint32_t(bytes.size());
     return true;
 }
 

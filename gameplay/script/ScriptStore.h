@@ -3,14 +3,15 @@
 // the scanner's input and keeps the line counter that the parse-error report
 // prints.
 //
-// The parser plugs in as a function of the store: it takes its tokens from
-// GetScanner().Lex and reports through ReportParseError; it returns 0 when the
-// script was recognised.
+// The parser is a function of the store (the game's own unless a test puts
+// another in its place): it takes its tokens from GetScanner().Lex, reports
+// through ReportParseError and returns 0 when the script was recognised.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "gameplay/script/ScriptScanner.h"
 
@@ -45,6 +46,11 @@ public:
     // from the game configuration.
     bool LoadAll();
     bool LoadAll(const ScriptSwitches& switches);
+
+    // Puts a script of the caller's in place of the one of that game type (0 to
+    // 6) and player mode, as if read from its file: for tools and tests that
+    // play scripts of their own. False for a game type above 6.
+    bool SetScript(uint32_t gameType, uint8_t multiplayer, std::string_view bytes);
 
     // Selects the script of a game type (0 to 6) and player mode and runs the
     // parser on it from its first byte and line 1. False for a game type above
