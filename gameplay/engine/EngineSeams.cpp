@@ -1,17 +1,12 @@
 #include "gameplay/engine/EngineSeams.h"
 
 namespace {
-uint32_t g_frameCounter = 0;
 uint32_t g_groupsCreated = 0;
 uint32_t g_groupsDestroyed = 0;
 int32_t g_currentWorldId = kNoWorld;
 }  // namespace
 
 int32_t CurrentGameType = 0;
-
-uint32_t GetGfxFrameCounter() { return g_frameCounter; }
-
-void SetGfxFrameCounter(uint32_t frames) { g_frameCounter = frames; }
 
 void GetGridonGroupCounters(uint32_t* created, uint32_t* destroyed)
 {

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-// The graphics layer's frame counter, raised once per rendered frame; every
-// position message carries it as its frame stamp.
-uint32_t GetGfxFrameCounter();
-void SetGfxFrameCounter(uint32_t frames);
+#include "shell/messages/BMsgFrameCounter.h"
+
+// Every position message carries the graphics layer's frame counter
+// (GetGfxFrameCounter) as its frame stamp.
 
 // The playfield registry's two counters (groups created, groups destroyed)
 // that every position message carries beside the frame stamp. 0 and 0 by default.

@@ -7,7 +7,6 @@
 
 namespace {
 
-uint32_t g_frameCounter = 0;
 NiKeyboard* g_keyboard = nullptr;
 HINSTANCE g_instance = nullptr;
 HWND g_mainWindow = nullptr;
@@ -19,9 +18,6 @@ NiKeyboard* OwnKeyboard()
 }
 
 }  // namespace
-
-uint32_t GetGfxFrameCounter() { return g_frameCounter; }
-void SetGfxFrameCounter(uint32_t frame) { g_frameCounter = frame; }
 
 NiKeyboard* GetInputKeyboard() { return g_keyboard != nullptr ? g_keyboard : OwnKeyboard(); }
 void SetInputKeyboard(NiKeyboard* keyboard) { g_keyboard = keyboard; }

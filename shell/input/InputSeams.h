@@ -8,11 +8,9 @@
 #include <cstdint>
 
 #include "platform/Win32.h"
+#include "shell/messages/BMsgFrameCounter.h"
 
 class NiKeyboard;
-
-uint32_t GetGfxFrameCounter();
-void SetGfxFrameCounter(uint32_t frame);
 
 // The application's keyboard (borrowed). Null puts back the library's own.
 NiKeyboard* GetInputKeyboard();
