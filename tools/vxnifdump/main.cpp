@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "engine/core/NiCoreClasses.h"
+#include "engine/core/NiSceneGraphClasses.h"
 #include "tools/vxnifdump/NifDump.h"
 
 int main(int argc, char** argv)
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     }
     // The engine's classes register explicitly: a static link keeps no others.
     NiRegisterCoreClasses();
+    NiRegisterSceneGraphClasses();
     int result = 0;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {

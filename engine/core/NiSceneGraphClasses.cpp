@@ -1,0 +1,48 @@
+#include "engine/core/NiSceneGraphClasses.h"
+
+#include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiDitherProperty.h"
+#include "engine/core/NiFogProperty.h"
+#include "engine/core/NiMaterialProperty.h"
+#include "engine/core/NiNode.h"
+#include "engine/core/NiPropertyTable.h"
+#include "engine/core/NiRendererSpecificProperty.h"
+#include "engine/core/NiShadeProperty.h"
+#include "engine/core/NiSpecularProperty.h"
+#include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiVertexColorProperty.h"
+#include "engine/core/NiWireframeProperty.h"
+#include "engine/core/NiZBufferProperty.h"
+
+namespace {
+
+// Every concrete scene-graph class of the library with a factory; a new one is added here.
+const NiStreamClass kClasses[] = {
+    {"NiNode", &NiNode::CreateFromStream},
+    {"NiAlphaProperty", &NiAlphaProperty::CreateFromStream},
+    {"NiDitherProperty", &NiDitherProperty::CreateFromStream},
+    {"NiFogProperty", &NiFogProperty::CreateFromStream},
+    {"NiMaterialProperty", &NiMaterialProperty::CreateFromStream},
+    {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateFromStream},
+    {"NiShadeProperty", &NiShadeProperty::CreateFromStream},
+    {"NiSpecularProperty", &NiSpecularProperty::CreateFromStream},
+    {"NiStencilProperty", &NiStencilProperty::CreateFromStream},
+    {"NiVertexColorProperty", &NiVertexColorProperty::CreateFromStream},
+    {"NiWireframeProperty", &NiWireframeProperty::CreateFromStream},
+    {"NiZBufferProperty", &NiZBufferProperty::CreateFromStream},
+};
+
+}  // namespace
+
+std::span<const NiStreamClass> NiSceneGraphStreamClasses()
+{
+    return kClasses;
+}
+
+void NiRegisterSceneGraphClasses()
+{
+    for (const NiStreamClass& c : kClasses) {
+        NiStream::AddClassFactory(c.name, c.factory);
+    }
+    NiPropertyTable::CreateDefaults();
+}

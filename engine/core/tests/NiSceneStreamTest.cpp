@@ -1,0 +1,351 @@
+// Scene trees through the scene-file stream: byte-identical round trips of a tree
+// with every property class, and records that must fail the load cleanly.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiCoreClasses.h"
+#include "engine/core/NiDitherProperty.h"
+#include "engine/core/NiFogProperty.h"
+#include "engine/core/NiMaterialProperty.h"
+#include "engine/core/NiNode.h"
+#include "engine/core/NiRendererSpecificProperty.h"
+#include "engine/core/NiSceneGraphClasses.h"
+#include "engine/core/NiShadeProperty.h"
+#include "engine/core/NiSpecularProperty.h"
+#include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiVertexColorProperty.h"
+#include "engine/core/NiWireframeProperty.h"
+#include "engine/core/NiZBufferProperty.h"
+#include "engine/core/tests/NiSceneTestClasses.h"
+#include "engine/core/tests/NiTestClasses.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// The head of a spatial object's record: class, name, no extra data or
+// controllers, flags, identity transform, no velocity, the property links.
+NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
+                       uint16_t flags = 0x000C)
+{
+    b.Str(className).Str(name).U32(kNone).U32(kNone).U16(flags);
+    b.F32(0).F32(0).F32(0);
+    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) {
+        b.F32(f);
+    }
+    b.F32(1).F32(0).F32(0).F32(0);
+    b.U32(uint32_t(properties.size()));
+    for (uint32_t id : properties) {
+        b.U32(id);
+    }
+    return b;
+}
+
+NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
+                     const std::vector<uint32_t>& properties = {}, const std::vector<uint32_t>& effects = {})
+{
+    AVObjectHead(b, "NiNode", name, properties).U32(0);
+    b.U32(uint32_t(children.size()));
+    for (uint32_t id : children) {
+        b.U32(id);
+    }
+    b.U32(uint32_t(effects.size()));
+    for (uint32_t id : effects) {
+        b.U32(id);
+    }
+    return b;
+}
+
+NifBytes& ZBufferRecord(NifBytes& b, uint16_t flags)
+{
+    return b.Str("NiZBufferProperty").Str("").U32(kNone).U32(kNone).U16(flags);
+}
+
+class NiSceneStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NiRegisterCoreClasses();
+        NiRegisterSceneGraphClasses();
+        NiHitVolume::SetLoader(TestSphereVolume::kKind, &TestSphereVolume::Load);
+    }
+    void TearDown() override { NiHitVolume::ClearAll(); }
+
+    bool Load(const std::vector<uint8_t>& bytes)
+    {
+        return stream.ReadFromMemory(bytes.data(), uint32_t(bytes.size()));
+    }
+    NiNode* Root() { return NiKindCast<NiNode>(stream.TopLevelAt(0)); }
+
+    NiStream stream;
+};
+
+// A tree that holds every property class with values other than the defaults,
+// a hit volume, an effect, and empty child slots (one at the end).
+NiRefPtr<NiNode> EveryPropertyTree()
+{
+    NiRefPtr<NiNode> root = new NiNode;
+    root->AssignName("root");
+    root->SetLocalTranslate(NiVec3(1, 2, 3));
+    root->SetLocalScale(1.5f);
+    root->SetLocalVelocity(NiVec3(0.5f, 0, 0));
+    root->StoreCollideMode(NiAVObject::CONTINUE);
+
+    auto* alpha = new NiAlphaProperty;
+    alpha->SetAlphaBlending(true);
+    alpha->SetTestRef(7);
+    auto* dither = new NiDitherProperty;
+    dither->SetDithering(true);
+    auto* fog = new NiFogProperty;
+    fog->SetFog(true);
+    fog->SetDepth(0.5f);
+    fog->SetFogColor(NiFloatRgb(0.2f, 0.4f, 0.6f));
+    auto* material = new NiMaterialProperty;
+    material->SetShineness(20.0f);
+    material->SetEmittance(NiFloatRgb(1, 0, 0));
+    auto* specific = new NiRendererSpecificProperty;
+    auto* shade = new NiShadeProperty;
+    shade->SetSmooth(false);
+    auto* specular = new NiSpecularProperty;
+    specular->SetSpecular(true);
+    auto* stencil = new NiStencilProperty;
+    stencil->SetStencilOn(true);
+    stencil->SetDrawingMode(NiStencilProperty::DRAW_CW);
+    auto* vertexColor = new NiVertexColorProperty;
+    vertexColor->SetSource(NiVertexColorProperty::SOURCE_EMISSIVE);
+    auto* wireframe = new NiWireframeProperty;
+    wireframe->SetWireframe(true);
+    auto* zbuffer = new NiZBufferProperty;
+    zbuffer->SetZBufferTest(true);
+    zbuffer->SetZBufferWrite(true);
+    zbuffer->AssignName("depth");
+
+    for (NiProperty* p : std::initializer_list<NiProperty*>{alpha, dither, fog, material, specific, shade}) {
+        root->AddProperty(p);
+    }
+    NiNode* branch = new NiNode;
+    branch->AssignName("branch");
+    for (NiProperty* p : std::initializer_list<NiProperty*>{specular, stencil, vertexColor, wireframe, zbuffer}) {
+        branch->AddProperty(p);
+    }
+    auto* leaf = new TestLeaf("leaf", NiEnclosingSphere(NiVec3(0, 1, 0), 2));
+    leaf->AddProperty(zbuffer);  // shared with the branch: saved once
+    leaf->SetModelHitVolume(std::make_unique<TestSphereVolume>(NiEnclosingSphere(NiVec3(0, 0, 1), 3)));
+    auto* lamp = new TestLeaf("lamp");
+    root->PutChildAt(0, branch);
+    root->PutChildAt(2, lamp);
+    root->PutChildAt(4, nullptr);
+    branch->PutChildAt(1, leaf);
+    branch->AttachEffect(lamp);
+    return root;
+}
+
+}  // namespace
+
+TEST_F(NiSceneStreamTest, ATreeWithEveryPropertyClassLoadsBackToIdenticalBytes)
+{
+    NiRefPtr<NiNode> tree = EveryPropertyTree();
+    const std::vector<uint8_t> first = SaveToBytes(tree.Get());
+    ASSERT_TRUE(Load(first)) << NiStream::LastErrorText();
+    NiRefPtr<NiNode> loaded = Root();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsSameAs(tree.Get()));
+    EXPECT_EQ(SaveToBytes(loaded.Get()), first);
+
+    // The structure came back as it was built.
+    EXPECT_EQ(loaded->ChildEndIndex(), 5u);
+    EXPECT_EQ(loaded->ChildCount(), 2u);
+    auto* branch = NiKindCast<NiNode>(loaded->ChildAt(0));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->Parent(), loaded.Get());
+    auto* leaf = NiKindCast<TestLeaf>(branch->ChildAt(1));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->FindProperty(NiProperty::ZBUFFER), branch->FindProperty(NiProperty::ZBUFFER));
+    ASSERT_NE(leaf->ModelHitVolume(), nullptr);
+    EXPECT_TRUE(leaf->ModelHitVolume()->IsSameAs(*tree->FindByName("leaf")->ModelHitVolume()));
+    EXPECT_EQ(branch->Effects().Head(), loaded->ChildAt(2));
+    // Properties keep their list order.
+    std::vector<std::string> kinds;
+    for (NiProperty* p : loaded->Properties()) {
+        kinds.emplace_back(p->GetTypeRecord()->ClassName());
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"NiShadeProperty", "NiRendererSpecificProperty", "NiMaterialProperty",
+                                               "NiFogProperty", "NiDitherProperty", "NiAlphaProperty"}));
+    // Every scene-graph class that scene files may name is in this file.
+    std::set<std::string> named;
+    for (NiAVObject* o : {static_cast<NiAVObject*>(loaded.Get()), static_cast<NiAVObject*>(branch)}) {
+        named.insert(o->GetTypeRecord()->ClassName());
+        for (NiProperty* p : o->Properties()) {
+            named.insert(p->GetTypeRecord()->ClassName());
+        }
+    }
+    for (const NiStreamClass& c : NiSceneGraphStreamClasses()) {
+        EXPECT_TRUE(named.count(c.name)) << c.name;
+        EXPECT_EQ(NiStream::FindClassFactory(c.name), c.factory) << c.name;
+    }
+
+    // After loading, the passes give the saved tree its world data and tables.
+    loaded->Tick(0.0f);
+    loaded->RebuildPropertyTable();
+    ASSERT_TRUE(leaf->table);
+    EXPECT_EQ(leaf->table->Shade(), loaded->FindProperty(NiProperty::SHADE));
+    EXPECT_TRUE(leaf->table->ZBuffer()->ZBufferTest());
+}
+
+TEST_F(NiSceneStreamTest, AnyNonzeroHitVolumeWordReadsAVolume)
+{
+    NifBytes b;
+    b.Header(1);
+    AVObjectHead(b, "TestLeaf", "leaf", {}).U32(7).U32(TestSphereVolume::kKind);
+    b.F32(1).F32(2).F32(3).F32(4);  // the volume: a sphere
+    b.F32(0).F32(0).F32(0).F32(1);  // the leaf's model bound
+    b.U32(1).U32(0);
+    ASSERT_TRUE(Load(b.bytes)) << NiStream::LastErrorText();
+    auto* leaf = NiKindCast<TestLeaf>(stream.TopLevelAt(0));
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_NE(leaf->ModelHitVolume(), nullptr);
+    EXPECT_TRUE(static_cast<TestSphereVolume*>(leaf->ModelHitVolume())->sphere.Equals(
+        NiEnclosingSphere(NiVec3(1, 2, 3), 4)));
+    EXPECT_NE(leaf->WorldHitVolume(), nullptr);
+    EXPECT_FLOAT_EQ(leaf->modelBound.m_fRadius, 1.0f);  // the bytes after the volume are in step
+}
+
+TEST_F(NiSceneStreamTest, AHitVolumeThatCannotBeReadFailsTheLoad)
+{
+    for (int32_t kind : {TestSphereVolume::kKind + 1, 6, -1, 100}) {
+        NifBytes b;
+        b.Header(1);
+        AVObjectHead(b, "TestLeaf", "leaf", {}).U32(1).U32(uint32_t(kind));
+        b.F32(1).F32(2).F32(3).F32(4).F32(0).F32(0).F32(0).F32(1);
+        b.U32(1).U32(0);
+        EXPECT_FALSE(Load(b.bytes)) << kind;
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << kind;
+        EXPECT_NE(std::string(NiStream::LastErrorText()).find("hit volume"), std::string::npos)
+            << NiStream::LastErrorText();
+        EXPECT_EQ(stream.TopLevelCount(), 0u);
+    }
+}
+
+TEST_F(NiSceneStreamTest, ATruncatedTreeFailsAtEveryCut)
+{
+    NiRefPtr<NiNode> tree = EveryPropertyTree();
+    const std::vector<uint8_t> whole = SaveToBytes(tree.Get());
+    const size_t header = NifBytes().Header(0).bytes.size();
+    for (size_t cut = header; cut < whole.size(); ++cut) {
+        const std::vector<uint8_t> part(whole.begin(), whole.begin() + long(cut));
+        ASSERT_FALSE(Load(part)) << cut;
+        ASSERT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << cut << " " << NiStream::LastErrorText();
+    }
+    EXPECT_TRUE(Load(whole));
+}
+
+TEST_F(NiSceneStreamTest, CountsTheFileCannotHoldFailTheLoad)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        NifBytes b;
+        b.Header(1);
+        AVObjectHead(b, "NiNode", "n", {}).U32(0).U32(0x40000000u);  // children
+        cases.push_back({"children", b.bytes});
+    }
+    {
+        NifBytes b;
+        b.Header(1);
+        AVObjectHead(b, "NiNode", "n", {}).U32(0).U32(0).U32(0xFFFFFFF0u);  // effects
+        cases.push_back({"effects", b.bytes});
+    }
+    {
+        NifBytes b;
+        b.Header(1).Str("NiNode").Str("n").U32(kNone).U32(kNone).U16(0);
+        for (int i = 0; i < 16; ++i) {
+            b.F32(0);
+        }
+        b.U32(0x7FFFFFFFu);  // properties
+        cases.push_back({"properties", b.bytes});
+    }
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Load(c.bytes)) << c.what;
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << c.what;
+        EXPECT_NE(std::string(NiStream::LastErrorText()).find(c.what), std::string::npos)
+            << NiStream::LastErrorText();
+    }
+}
+
+TEST_F(NiSceneStreamTest, LinksToTheWrongClassLeaveTheirSlotsEmpty)
+{
+    // Node 0's children name a property (1), a node (2) and nothing; its property
+    // links name a node (2) and a property (1); its effect a property.
+    NifBytes b;
+    b.Header(3);
+    NodeRecord(b, "root", {1, 2, kNone, 99}, {2, 1}, {1});
+    ZBufferRecord(b, 3);
+    NodeRecord(b, "child", {});
+    b.U32(1).U32(0);
+    ASSERT_TRUE(Load(b.bytes)) << NiStream::LastErrorText();
+    NiNode* root = Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->ChildEndIndex(), 4u);
+    EXPECT_EQ(root->ChildAt(0), nullptr);
+    ASSERT_NE(root->ChildAt(1), nullptr);
+    EXPECT_STREQ(root->ChildAt(1)->Name(), "child");
+    EXPECT_EQ(root->ChildAt(3), nullptr);
+    EXPECT_EQ(root->Properties().Count(), 1u);
+    EXPECT_NE(root->FindProperty(NiProperty::ZBUFFER), nullptr);
+    EXPECT_TRUE(root->Effects().IsEmpty());
+}
+
+TEST_F(NiSceneStreamTest, ChildLinksThatWouldLoopAreRefused)
+{
+    // 0 -> 1 -> 2, and 2 names 0 and itself; 1 also names itself.
+    NifBytes b;
+    b.Header(3);
+    NodeRecord(b, "top", {1});
+    NodeRecord(b, "middle", {2, 1});
+    NodeRecord(b, "bottom", {0, 2});
+    b.U32(1).U32(0);
+    ASSERT_TRUE(Load(b.bytes)) << NiStream::LastErrorText();
+    NiRefPtr<NiNode> top = Root();
+    ASSERT_TRUE(top);
+    auto* middle = NiKindCast<NiNode>(top->ChildAt(0));
+    ASSERT_NE(middle, nullptr);
+    auto* bottom = NiKindCast<NiNode>(middle->ChildAt(0));
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(top->Parent(), nullptr);
+    EXPECT_EQ(middle->ChildAt(1), nullptr);
+    EXPECT_EQ(bottom->ChildAt(0), nullptr);
+    EXPECT_EQ(bottom->ChildAt(1), nullptr);
+    EXPECT_EQ(bottom->ChildEndIndex(), 2u);
+    // Every pass ends.
+    top->Tick(0.0f);
+    EXPECT_EQ(top->FindByName("nowhere"), nullptr);
+    EXPECT_EQ(top->FindByName("bottom"), bottom);
+    top->RebuildPropertyTable();
+    const std::vector<uint8_t> again = SaveToBytes(top.Get());
+    EXPECT_FALSE(again.empty());
+}
+
+TEST_F(NiSceneStreamTest, AChildNamedTwiceEndsUpInOneSlot)
+{
+    NifBytes b;
+    b.Header(3);
+    NodeRecord(b, "a", {2});
+    NodeRecord(b, "b", {2, 2});
+    NodeRecord(b, "shared", {});
+    b.U32(2).U32(0).U32(1);
+    ASSERT_TRUE(Load(b.bytes)) << NiStream::LastErrorText();
+    auto* a = NiKindCast<NiNode>(stream.TopLevelAt(0));
+    auto* nodeB = NiKindCast<NiNode>(stream.TopLevelAt(1));
+    ASSERT_TRUE(a && nodeB);
+    const uint32_t holders = (a->ChildAt(0) != nullptr) + (nodeB->ChildAt(0) != nullptr) + (nodeB->ChildAt(1) != nullptr);
+    EXPECT_EQ(holders, 1u);
+    ASSERT_NE(nodeB->ChildAt(1), nullptr);
+    EXPECT_EQ(nodeB->ChildAt(1)->Parent(), nodeB);
+}

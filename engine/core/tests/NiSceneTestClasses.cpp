@@ -1,0 +1,200 @@
+#include "engine/core/tests/NiSceneTestClasses.h"
+
+#include <cstring>
+
+#include "engine/core/NiCollision.h"
+
+NI_IMPLEMENT_TYPE_RECORD(TestLeaf, NiAVObject)
+NI_IMPLEMENT_STREAM_FACTORY(TestLeaf)
+NI_IMPLEMENT_TYPE_RECORD(TestCamera, NiAVObject)
+NI_IMPLEMENT_TYPE_RECORD(TestTexturing, NiProperty)
+NI_IMPLEMENT_TYPE_RECORD(TestOrderController, NiTimeController)
+
+std::vector<uint8_t> SaveToBytes(NiObject* root)
+{
+    NiStream stream;
+    stream.AddRoot(root);
+    std::unique_ptr<uint8_t[]> buffer;
+    uint32_t size = 0;
+    if (!stream.WriteToMemory(buffer, size)) {
+        return {};
+    }
+    return std::vector<uint8_t>(buffer.get(), buffer.get() + size);
+}
+
+std::vector<std::string> DebugLines(const NiObject& object)
+{
+    NiDebugStrings lines(8, 8);
+    object.CollectDebugStrings(lines);
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < lines.EndIndex(); ++i) {
+        out.emplace_back(lines.At(i));
+    }
+    FreeDebugStrings(lines);
+    return out;
+}
+
+std::vector<std::string>& DisplayLog()
+{
+    static std::vector<std::string> s_kLog;
+    return s_kLog;
+}
+
+std::vector<std::string>& CollisionLog()
+{
+    static std::vector<std::string> s_kLog;
+    return s_kLog;
+}
+
+namespace {
+
+std::string NameOf(const NiAVObject* object)
+{
+    return object != nullptr && object->Name() != nullptr ? object->Name() : "?";
+}
+
+}  // namespace
+
+bool TestLeaf::ProbeContact(float, NiCollisionSide& own, NiCollisionSide& other)
+{
+    CollisionLog().push_back(NameOf(own.current) + ">" + NameOf(other.current));
+    return probeAnswer;
+}
+
+int32_t TestLeaf::ReportContacts(float, NiCollisionSide& own, NiCollisionSide& other)
+{
+    CollisionLog().push_back(NameOf(own.current) + ">" + NameOf(other.current));
+    return reportAnswer;
+}
+
+bool TestLeaf::PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
+{
+    if (!RayMeetsWorldBound(origin, direction)) {
+        return false;
+    }
+    query.AddResult(new NiPickResult(this));
+    return true;
+}
+
+std::vector<std::string>& OrderLog()
+{
+    static std::vector<std::string> s_kLog;
+    return s_kLog;
+}
+
+TestLeaf::TestLeaf(const char* name, const NiEnclosingSphere& model) : modelBound(model)
+{
+    AssignName(name);
+}
+
+void TestLeaf::ComputeWorldBound()
+{
+    m_kWorldBound.ApplyXform(modelBound, m_kWorld);
+}
+
+void TestLeaf::Display(NiAVObject*)
+{
+    std::string entry = Name() != nullptr ? Name() : "?";
+    if (table && table->Texturing() == nullptr) {
+        entry += " untextured";
+    }
+    DisplayLog().push_back(entry);
+}
+
+void TestLeaf::ApplyTransform(const NiMat33& rotate, const NiVec3& translate, bool)
+{
+    appliedRotate = rotate;
+    appliedTranslate = translate;
+    ++applied;
+}
+
+NiObject* TestLeaf::MakeCopy()
+{
+    auto* copy = new TestLeaf;
+    CopyInto(copy);
+    copy->modelBound = modelBound;
+    copy->visual = visual;
+    return copy;
+}
+
+bool TestLeaf::ReadFromStream(NiStream& stream)
+{
+    return NiAVObject::ReadFromStream(stream) && modelBound.ReadFromStream(stream);
+}
+
+void TestLeaf::WriteToStream(NiStream& stream)
+{
+    NiAVObject::WriteToStream(stream);
+    modelBound.WriteToStream(stream);
+}
+
+bool TestLeaf::IsSameAs(const NiObject* other) const
+{
+    return NiAVObject::IsSameAs(other) && static_cast<const TestLeaf*>(other)->modelBound.Equals(modelBound);
+}
+
+void TestCamera::AddPlane(const NiVec3& normal, float constant)
+{
+    planes.push_back(std::make_unique<NiSurfacePlane>(normal, constant));
+    culling.AddPlane(planes.back().get());
+}
+
+void TestCamera::ComputeWorldXform()
+{
+    NiAVObject::ComputeWorldXform();
+    ++worldUpdates;
+}
+
+void TestSphereVolume::FollowModel(const NiHitVolume& model, const NiXform& xform)
+{
+    sphere.ApplyXform(static_cast<const TestSphereVolume&>(model).sphere, xform);
+}
+
+void TestSphereVolume::AddTypeLine(const char* label, NiDebugStrings& lines) const
+{
+    lines.Append(MakeDebugText("%s = SPHERE", label));
+}
+
+void TestSphereVolume::WriteToStream(NiStream& stream) const
+{
+    sphere.WriteToStream(stream);
+}
+
+bool TestSphereVolume::IsSameAs(const NiHitVolume& other) const
+{
+    return other.KindNumber() == kKind && static_cast<const TestSphereVolume&>(other).sphere.Equals(sphere);
+}
+
+std::unique_ptr<NiHitVolume> TestSphereVolume::Load(NiStream& stream)
+{
+    auto volume = std::make_unique<TestSphereVolume>();
+    if (!volume->sphere.ReadFromStream(stream)) {
+        return nullptr;
+    }
+    return volume;
+}
+
+NiObject* TestTexturing::MakeCopy()
+{
+    auto* copy = new TestTexturing;
+    CopyMembers(copy);
+    return copy;
+}
+
+void TestOrderController::Advance(float time)
+{
+    OrderLog().push_back(tag);
+    lastTime = time;
+    if (drivesTranslate) {
+        if (auto* target = NiKindCast<NiAVObject>(Target())) {
+            target->SetLocalTranslate(NiVec3(time, 0.0f, 0.0f));
+        }
+    }
+}
+
+NiObject* TestOrderController::MakeCopy()
+{
+    auto* copy = new TestOrderController(tag);
+    CopyInto(copy);
+    return copy;
+}
