@@ -376,6 +376,45 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TrashLevelEnd, ::testing::ValuesIn(kLevelEndCa
     return std::string(info.param.script) + "_level" + std::to_string(int(info.param.level));
 });
 
+// --- the last goal of the line games ---------------------------------------------------------
+
+struct LastGoalCase {
+    const char* script;
+    uint32_t gameType;
+    bool wins;
+};
+
+void PrintTo(const LastGoalCase& c, std::ostream* os) { *os << c.script; }
+
+class LineGameLastGoal : public ::testing::TestWithParam<LastGoalCase> {};
+
+// At level 15 with one line of the goal left, an O closes row 1 (hot line 1):
+// the one-player game is won, the arena's ends its level.
+TEST_P(LineGameLastGoal, WinsOrEndsTheLevel)
+{
+    const LastGoalCase& c = GetParam();
+    ShippedScriptPlay play(c.script, DropTimeline(c.gameType, 2500, 15));
+    ASSERT_TRUE(play.Started());
+    play.Engine().SetVariable(1.0f, ScriptVar::kGoal);
+    play.ForcePiece("O");
+    play.Paint({"xxxx..xxxx", "xxxxxxxxx."}, {{'x', "Garbage"}});
+    play.Run();
+
+    EXPECT_EQ(play.Var(ScriptVar::kLines), 1.0f) << play.Trace();
+    EXPECT_EQ(play.Traced("GameOver won"), c.wins);
+    EXPECT_EQ(play.Result().won, c.wins);
+    EXPECT_EQ(play.Result().levelsEnded, c.wins ? 0u : 1u);
+    EXPECT_EQ(play.Var(ScriptVar::kLevel), c.wins ? 15.0f : 16.0f);
+}
+
+const LastGoalCase kLastGoalCases[] = {
+    {"SQUARE", 1, true},   {"MSQUARE", 1, false},  {"CASCADE", 2, true},
+    {"MCASCADE", 2, false}, {"HOTLINE", 4, true},   {"MHOTLINE", 4, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LineGameLastGoal, ::testing::ValuesIn(kLastGoalCases),
+                         [](const auto& info) { return std::string(info.param.script); });
+
 // --- the levels of the trash games ---------------------------------------------------------
 
 struct TrashLevel {
