@@ -150,11 +150,9 @@ uint64_t PlatFreeDiskBytes(const std::string& gamePath)
         return g_freeDiskBytesHook(gamePath);
     }
     struct statvfs vfs;
-    std::string p = PlatNativePath(gamePath);
-    if (p.empty()) {
-        p = ".";
-    }
-    if (::statvfs(p.c_str(), &vfs) != 0) {
+    const std::string native = PlatNativePath(gamePath);
+    const char* path = native.empty() ? "." : native.c_str();
+    if (::statvfs(path, &vfs) != 0) {
         return 0;
     }
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
