@@ -1,8 +1,9 @@
 // The classic, learning and switch scripts played headless through the play
 // harness: each game shows its rules on a small starting field (line clears
 // and their score, T-spins, back to back, ribbons, kicks, drop speeds, hold,
-// level ends, wins and top-outs), keeps its statistics, and the scripts that
-// serve the arena attack each other through their custom events.
+// level ends, wins and top-outs), keeps its statistics, plays the sound of
+// each event, and the scripts that serve the arena attack each other through
+// their custom events.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,6 +204,8 @@ TEST_P(ShippedScriptRules, KickOffTheWall)
     const bool kicks = design.fall != Fall::Learning;
     EXPECT_EQ(piece.direction, kicks ? 0u : 3u);
     EXPECT_EQ(piece.x, kicks ? 1 : 0);
+    // Only a turn that takes place sounds.
+    EXPECT_EQ(play.TimesOf("Sound Play \"FX_ROTATE\"").size(), kicks ? 2u : 1u) << play.Trace();
 }
 
 TEST_P(ShippedScriptRules, TopOutLosesTheGame)
@@ -221,10 +224,12 @@ TEST_P(ShippedScriptRules, TopOutLosesTheGame)
 }
 
 // A game one line short of its goal at that level, whose first piece, an I,
-// enters flat and, left to fall, closes the bottom row.
-std::unique_ptr<ShippedScriptPlay> OneLineShortOfTheGoal(const ScriptDesign& design, float level)
+// enters flat and, left to fall, closes the bottom row; it ends that many ms
+// after the time of 21 rows of fall.
+std::unique_ptr<ShippedScriptPlay> OneLineShortOfTheGoal(const ScriptDesign& design, float level,
+                                                         uint32_t after = 3000)
 {
-    const uint32_t end = 21 * uint32_t(FallStep(design.fall, level)) + 3000;
+    const uint32_t end = 21 * uint32_t(FallStep(design.fall, level)) + after;
     auto play = std::make_unique<ShippedScriptPlay>(
         design.name, Timeline(design, "level " + std::to_string(int(level)) + "\nend " + std::to_string(end) + "\n"));
     if (play->Started()) {
@@ -302,6 +307,7 @@ TEST_P(ShippedScriptRules, StackHeightSetsIntensityAndWarns)
         EXPECT_EQ(play.TimesOf("Intensity").size(), 1u) << play.Trace();
         EXPECT_TRUE(play.Traced(c.intensity)) << c.height << " rows";
         EXPECT_EQ(play.Traced("Mood -2"), c.warned) << c.height << " rows";
+        EXPECT_EQ(play.Traced("Sound Play \"FX_WARN\""), c.warned) << c.height << " rows";
     }
 }
 
@@ -311,19 +317,32 @@ INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptRules, ::testing::ValuesIn(kDesign
 
 class ShippedScriptTSpin : public ::testing::TestWithParam<ScriptDesign> {};
 
-// A T turned right, soft-dropped into the slot, then turned again under the
-// overhang: three corners taken, two lines.
-TEST_P(ShippedScriptTSpin, TSpinDouble)
+// A T turned right, soft-dropped into the slot (held for 20 rows' time, at
+// level 1), then turned again under the overhang: three corners taken, two
+// lines.
+std::string TSpinTimeline(const ScriptDesign& design)
 {
-    const ScriptDesign& design = GetParam();
-    ShippedScriptPlay play(design.name, Timeline(design, "end 3000\n600 0 ROTATERIGHT\n640 0 -\n700 0 SOFTDROP\n"
-                                                         "1700 0 -\n1800 0 ROTATERIGHT\n1840 0 -\n"));
-    ASSERT_TRUE(play.Started());
+    const uint32_t release = 700 + 20 * uint32_t(FallStep(design.fall, 1.0f) / 20.0f);
+    auto at = [release](uint32_t ms) { return std::to_string(release + ms); };
+    return Timeline(design, "end " + at(1300) + "\n600 0 ROTATERIGHT\n640 0 -\n700 0 SOFTDROP\n" + at(0) + " 0 -\n" +
+                                at(100) + " 0 ROTATERIGHT\n" + at(140) + " 0 -\n");
+}
+
+void SetUpTSpinDouble(ShippedScriptPlay& play)
+{
     play.ForcePiece("T");
     play.Paint({"xxxx......",  //
                 "xxx...xxxx",  //
                 "xxxx.xxxxx"},
                kGarbage);
+}
+
+TEST_P(ShippedScriptTSpin, TSpinDouble)
+{
+    const ScriptDesign& design = GetParam();
+    ShippedScriptPlay play(design.name, TSpinTimeline(design));
+    ASSERT_TRUE(play.Started());
+    SetUpTSpinDouble(play);
     play.Run();
     EXPECT_EQ(play.Var(kTSpin), 1.0f) << play.Trace();
     EXPECT_EQ(play.Var(kSingle + 1), 1.0f);  // "Double"
@@ -344,10 +363,9 @@ std::vector<ScriptDesign> Designs(bool (*keep)(const ScriptDesign&))
     return designs;
 }
 
-// The T-spin set-up's timing holds at the classic speed.
-INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptTSpin,
-                         ::testing::ValuesIn(Designs([](const ScriptDesign& d) { return d.fall == Fall::Classic; })),
-                         DesignName);
+bool HasTSpins(const ScriptDesign& design) { return design.tspins; }
+
+INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptTSpin, ::testing::ValuesIn(Designs(HasTSpins)), DesignName);
 
 // Two Vorlix clears in a row: the second is worth 1.5 times and counts as
 // back to back.
@@ -368,17 +386,23 @@ TEST(ShippedScriptBackToBack, SecondVorlixScoresOneAndAHalfTimes)
 
 // --- ribbons -----------------------------------------------------------------------------
 
-// A winding region of cyan from wall to wall, closed by an upright I in column 5.
+// A winding region of cyan from wall to wall, closed by an upright I in column
+// 5 (kTurnAndDrop).
+void SetUpRibbon(ShippedScriptPlay& play)
+{
+    play.ForcePiece("I");
+    play.Paint({"......cccc",  //
+                "ccccc....."},
+               {{'c', "Cyan"}});
+}
+
 TEST(ShippedScriptRibbon, WallToWallRegionOfOneColourClears)
 {
     for (const char* script : {"RIBBON", "GRD2001"}) {
         SCOPED_TRACE(script);
         ShippedScriptPlay play(script, std::string("end 2500\n") + kTurnAndDrop);
         ASSERT_TRUE(play.Started());
-        play.ForcePiece("I");
-        play.Paint({"......cccc",  //
-                    "ccccc....."},
-                   {{'c', "Cyan"}});
+        SetUpRibbon(play);
         play.Run();
         const bool ribbons = std::string(script) == "RIBBON";
         // 13 minos at 10 points, then the 17 rows of the drop.
@@ -397,10 +421,22 @@ class ShippedScriptVersus : public ::testing::TestWithParam<ScriptDesign> {};
 
 // Two players on one seed: the first clears two lines, which sends one row of
 // garbage to the other and, with two lines left to its goal, wins the match.
+std::string VersusTimeline(const ScriptDesign& design)
+{
+    return Timeline(design, std::string("end 3000\n") + kTurnAndDrop);
+}
+
+void SetUpVersus(ShippedScriptPlay& play)
+{
+    play.ForcePiece("I", 0, 0);
+    play.Paint(Well(2), kGarbage, 0);
+    play.Engine(0).SetVariable(2.0f, ScriptVar::kGoal);
+}
+
 TEST_P(ShippedScriptVersus, GarbageAndTheFirstToTheGoalWins)
 {
     const ScriptDesign& design = GetParam();
-    ShippedScriptPlay play(design.name, Timeline(design, std::string("end 3000\n") + kTurnAndDrop), 2);
+    ShippedScriptPlay play(design.name, VersusTimeline(design), 2);
     ASSERT_TRUE(play.Started());
     for (uint32_t index = 0; index < 8; ++index) {
         PieceRecord a;
@@ -409,9 +445,7 @@ TEST_P(ShippedScriptVersus, GarbageAndTheFirstToTheGoalWins)
             EXPECT_EQ(a.tetramino, b.tetramino) << "piece " << index;
         }
     }
-    play.ForcePiece("I", 0, 0);
-    play.Paint(Well(2), kGarbage, 0);
-    play.Engine(0).SetVariable(2.0f, ScriptVar::kGoal);
+    SetUpVersus(play);
     play.Run();
 
     EXPECT_TRUE(play.Traced("RUN EVENT \"Garbage1\" from p0")) << play.Trace();
@@ -428,5 +462,129 @@ TEST_P(ShippedScriptVersus, GarbageAndTheFirstToTheGoalWins)
 
 INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptVersus,
                          ::testing::ValuesIn(Designs([](const ScriptDesign& d) { return d.versus; })), DesignName);
+
+// --- sounds ------------------------------------------------------------------------------
+
+// One event of play in a game of its own, and every sound each player's game
+// plays then, in order.
+struct SoundEvent {
+    const char* name;
+    bool (*has)(const ScriptDesign&);
+    std::unique_ptr<ShippedScriptPlay> (*play)(const ScriptDesign&);
+    std::vector<std::string> sounds[2];
+};
+
+bool Always(const ScriptDesign&) { return true; }
+
+// A game of the design on that timeline, given its field and pieces, played.
+std::unique_ptr<ShippedScriptPlay> Played(const ScriptDesign& design, const std::string& timeline,
+                                          void (*setUp)(ShippedScriptPlay&), uint32_t players = 1)
+{
+    auto play = std::make_unique<ShippedScriptPlay>(design.name, timeline, players);
+    if (play->Started()) {
+        setUp(*play);
+        play->Run();
+    }
+    return play;
+}
+
+// The I of kTurnAndDrop into a well of that many rows, with a goal too far to
+// end the level.
+template <int rows>
+void SetUpWell(ShippedScriptPlay& play)
+{
+    play.ForcePiece("I");
+    play.Paint(Well(rows), kGarbage);
+    play.Engine().SetVariable(10.0f, ScriptVar::kGoal);
+}
+
+template <int rows>
+std::unique_ptr<ShippedScriptPlay> DropIntoTheWell(const ScriptDesign& design)
+{
+    return Played(design, Timeline(design, std::string("end 2500\n") + kTurnAndDrop), SetUpWell<rows>);
+}
+
+template <int level>
+std::unique_ptr<ShippedScriptPlay> LastLineOfTheGoal(const ScriptDesign& design)
+{
+    std::unique_ptr<ShippedScriptPlay> play = OneLineShortOfTheGoal(design, float(level), 2000);
+    if (play->Started()) {
+        play->Run();
+    }
+    return play;
+}
+
+const SoundEvent kSoundEvents[] = {
+    {"Turn", Always,
+     [](const ScriptDesign& design) {
+         return Played(design, Timeline(design, "end 1000\n600 0 ROTATERIGHT\n640 0 -\n"),
+                       [](ShippedScriptPlay& play) { play.ForcePiece("T"); });
+     },
+     {{"FX_ROTATE"}, {}}},
+    {"Lock", Always, DropIntoTheWell<0>, {{"FX_ROTATE", "FX_LOCK"}, {}}},
+    {"OneLine", Always, DropIntoTheWell<1>, {{"FX_ROTATE", "FX_LOCK", "FX_LINE1"}, {}}},
+    {"TwoLines", Always, DropIntoTheWell<2>, {{"FX_ROTATE", "FX_LOCK", "FX_LINE2"}, {}}},
+    {"ThreeLines", Always, DropIntoTheWell<3>, {{"FX_ROTATE", "FX_LOCK", "FX_LINE3"}, {}}},
+    {"Vorlix", Always, DropIntoTheWell<4>, {{"FX_ROTATE", "FX_LOCK", "VO_VORLX"}, {}}},
+    // The T-spin sounds, then its lines.
+    {"TSpin", HasTSpins,
+     [](const ScriptDesign& design) { return Played(design, TSpinTimeline(design), SetUpTSpinDouble); },
+     {{"FX_ROTATE", "FX_ROTATE", "FX_LOCK", "FX_TSPIN", "FX_LINE2"}, {}}},
+    {"Ribbon", [](const ScriptDesign& design) { return std::string(design.name) == "RIBBON"; },
+     [](const ScriptDesign& design) {
+         return Played(design, Timeline(design, std::string("end 2500\n") + kTurnAndDrop), SetUpRibbon);
+     },
+     {{"FX_ROTATE", "FX_LOCK", "FX_RIBBON"}, {}}},
+    {"LevelEnd", Always, LastLineOfTheGoal<1>, {{"FX_LOCK", "FX_LINE1", "FX_LEVEL"}, {}}},
+    // The last level ends with the same sound, whether it wins the game or not.
+    {"LastLevel", Always, LastLineOfTheGoal<15>, {{"FX_LOCK", "FX_LINE1", "FX_LEVEL"}, {}}},
+    {"Warning", Always,
+     [](const ScriptDesign& design) {
+         return Played(design, Timeline(design, "end 400\n"),
+                       [](ShippedScriptPlay& play) { play.Paint(FieldPicture(19, "x........."), kGarbage); });
+     },
+     {{"FX_WARN"}, {}}},
+    // The winner's level end, and the attack its two lines send.
+    {"GarbageReceived", [](const ScriptDesign& design) { return design.versus; },
+     [](const ScriptDesign& design) { return Played(design, VersusTimeline(design), SetUpVersus, 2); },
+     {{"FX_ROTATE", "FX_LOCK", "FX_LINE2", "FX_LEVEL"}, {"FX_GARBAGE"}}},
+};
+
+struct SoundCase {
+    ScriptDesign design;
+    const SoundEvent* event;
+};
+
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.design.name << " " << c.event->name; }
+
+class ShippedScriptSounds : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(ShippedScriptSounds, EachEventPlaysItsSound)
+{
+    const SoundEvent& event = *GetParam().event;
+    const std::unique_ptr<ShippedScriptPlay> play = event.play(GetParam().design);
+    ASSERT_TRUE(play->Started());
+    for (uint32_t player = 0; player < 2; ++player) {
+        EXPECT_EQ(play->SoundsPlayed(player), event.sounds[player]) << "player " << player << "\n" << play->Trace();
+    }
+}
+
+std::vector<SoundCase> SoundCases()
+{
+    std::vector<SoundCase> cases;
+    for (const ScriptDesign& design : kDesigns) {
+        for (const SoundEvent& event : kSoundEvents) {
+            if (event.has(design)) {
+                cases.push_back({design, &event});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptSounds, ::testing::ValuesIn(SoundCases()),
+                         [](const ::testing::TestParamInfo<SoundCase>& info) {
+                             return std::string(info.param.design.name) + "_" + info.param.event->name;
+                         });
 
 }  // namespace

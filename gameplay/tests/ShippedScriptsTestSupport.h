@@ -118,6 +118,22 @@ public:
         return times;
     }
 
+    // The names of the sounds that player's game played, in order.
+    std::vector<std::string> SoundsPlayed(uint32_t player = 0) const
+    {
+        const std::string head = " p" + std::to_string(player) + " Sound Play \"";
+        std::vector<std::string> names;
+        std::istringstream lines(m_trace.str());
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(head);
+            if (at != std::string::npos) {
+                const size_t first = at + head.size();
+                names.push_back(line.substr(first, line.find('"', first) - first));
+            }
+        }
+        return names;
+    }
+
     int32_t Type(const std::string& mino, uint32_t player = 0)
     {
         uint32_t type = 0;

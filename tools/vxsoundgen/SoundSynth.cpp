@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -186,6 +187,70 @@ Buffer MenuCue(const std::string& name)
     return out;
 }
 
+// The cues of play: "FX_ROTATE", "FX_LOCK", "FX_LINE1" to "FX_LINE9" (one
+// rising note per line), "FX_TSPIN", "FX_RIBBON", "FX_LEVEL", "FX_WARN" and
+// "FX_GARBAGE".
+// Each is short, and each has a shape of its own so that they are told apart
+// while the pieces fall. Empty for any other name.
+Buffer PlayCue(const std::string& name, Random& random)
+{
+    Buffer out;
+    if (name == "FX_ROTATE") {
+        // A quick upward chirp.
+        out.assign(Samples(0.08), 0.0);
+        AddGlide(out, 0.0, 0.07, 700.0, 1400.0, 0.7, 0.05);
+    } else if (name == "FX_LOCK") {
+        // A low thud with a knock of noise.
+        out.assign(Samples(0.12), 0.0);
+        AddGlide(out, 0.0, 0.11, 220.0, 110.0, 0.8, 0.05);
+        AddNoise(out, random, 0.0, 0.02, 0.4, 0.006, 0.3);
+    } else if (name.size() == 8 && name.starts_with("FX_LINE") && name[7] >= '1' && name[7] <= '9') {
+        // One note of a rising major arpeggio per line; the last rings on.
+        const int lines = name[7] - '0';
+        const double steps[] = {0, 4, 7, 12, 16, 19, 24, 28, 31};
+        out.assign(Samples(0.07 * (lines - 1) + 0.22), 0.0);
+        for (int i = 0; i < lines; ++i) {
+            const double length = i + 1 == lines ? 0.2 : 0.09;
+            AddNote(out, 0.07 * i, length, MidiToHz(72.0 + steps[i]), 0.5, Wave::Triangle, 0.1);
+            AddNote(out, 0.07 * i, length, MidiToHz(84.0 + steps[i]), 0.15, Wave::Sine, 0.06);
+        }
+    } else if (name == "FX_TSPIN") {
+        // A swirl: up, down and up again, higher each time.
+        out.assign(Samples(0.46), 0.0);
+        AddGlide(out, 0.0, 0.14, 500.0, 1000.0, 0.6, 0.3);
+        AddGlide(out, 0.14, 0.14, 1000.0, 600.0, 0.6, 0.3);
+        AddGlide(out, 0.28, 0.17, 600.0, 1400.0, 0.6, 0.15);
+    } else if (name == "FX_RIBBON") {
+        // A quick run up a pentatonic scale, from one wall to the other.
+        out.assign(Samples(0.4), 0.0);
+        const double steps[] = {0, 2, 4, 7, 9, 12, 14, 16};
+        for (int i = 0; i < 8; ++i) {
+            AddNote(out, 0.035 * i, i == 7 ? 0.15 : 0.06, MidiToHz(76.0 + steps[i]), 0.45, Wave::Sine, 0.08);
+        }
+    } else if (name == "FX_LEVEL") {
+        // A small fanfare, its last note held.
+        out.assign(Samples(0.7), 0.0);
+        const double notes[] = {67, 72, 76, 79};
+        for (int i = 0; i < 4; ++i) {
+            const double length = i == 3 ? 0.38 : 0.11;
+            AddNote(out, 0.1 * i, length, MidiToHz(notes[i]), 0.4, Wave::Square, 0.25);
+            AddNote(out, 0.1 * i, length, MidiToHz(notes[i] + 12), 0.2, Wave::Sine, 0.25);
+        }
+    } else if (name == "FX_WARN") {
+        // An alarm: four beeps, high and low in turn.
+        out.assign(Samples(0.42), 0.0);
+        for (int i = 0; i < 4; ++i) {
+            AddNote(out, 0.105 * i, 0.08, i % 2 == 0 ? 880.0 : 660.0, 0.6, Wave::Square, 0.5);
+        }
+    } else if (name == "FX_GARBAGE") {
+        // A rumble that sinks: low noise under a falling tone.
+        out.assign(Samples(0.3), 0.0);
+        AddNoise(out, random, 0.0, 0.3, 0.9, 0.12, 0.04);
+        AddGlide(out, 0.0, 0.3, 160.0, 60.0, 0.5, 0.15);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<int16_t> SynthEffect(const std::string& name)
@@ -210,6 +275,8 @@ std::vector<int16_t> SynthEffect(const std::string& name)
             out[i] = std::sin(std::numbers::pi * t / 0.7) * low;
         }
         AddGlide(out, 0.0, 0.7, 150.0, 600.0, 0.2, 0.5);
+    } else if (Buffer cue = PlayCue(name, random); !cue.empty()) {
+        out = std::move(cue);
     } else if (name.starts_with("MENU_")) {
         out = MenuCue(name);
     } else if (name.starts_with("EVOL")) {

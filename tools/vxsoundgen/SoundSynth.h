@@ -1,7 +1,9 @@
-// The game's own sounds, made from nothing but their names: short effects,
-// looping ambiences, arpeggios for the worlds' growth, simple generated music
-// tracks, and a tone where a voice cannot be spoken. Each name always gives the
-// same samples (mono, 16-bit, kSynthRate).
+// The game's own sounds, made from nothing but their names: short effects
+// (among them the cues of play: turns, locks, clears, level ends, the warning
+// of a high stack and garbage received), looping ambiences, arpeggios for the
+// worlds' growth, simple generated music tracks, and a tone where a voice
+// cannot be spoken. Each name always gives the same samples (mono, 16-bit,
+// kSynthRate).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -28,6 +29,18 @@ int Peak(const std::vector<int16_t>& samples)
     }
     return peak;
 }
+
+// How often the wave crosses zero: its pitch, roughly.
+int ZeroCrossings(const std::vector<int16_t>& samples)
+{
+    int count = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        count += (samples[i - 1] < 0) != (samples[i] < 0);
+    }
+    return count;
+}
+
+double Seconds(const std::vector<int16_t>& samples) { return double(samples.size()) / kSynthRate; }
 
 }  // namespace
 
@@ -75,7 +88,9 @@ TEST(SoundList, TheShippedListNamesTheGamesSounds)
         names.insert(entry.name);
     }
     std::vector<std::string> expected = {"FX_GATE",  "MENU_MVT", "MENU_MHZ",  "MENU_MSL", "MENU_GVT", "MENU_GHZ",
-                                         "MENU_GSL", "MENU_MIN", "MENU_MOT",  "VO_RANKUP", "VO_VORLX"};
+                                         "MENU_GSL", "MENU_MIN", "MENU_MOT",  "VO_RANKUP", "VO_VORLX",
+                                         "FX_ROTATE", "FX_LOCK", "FX_LINE1",  "FX_LINE2", "FX_LINE3",
+                                         "FX_TSPIN", "FX_RIBBON", "FX_LEVEL", "FX_WARN", "FX_GARBAGE"};
     char name[16];
     for (int i = 1; i <= 10; ++i) {
         std::snprintf(name, sizeof name, "FX_POP%02d", i);
@@ -140,14 +155,51 @@ TEST(SoundSynth, AmbiencesLoopWithoutASeam)
 
 TEST(SoundSynth, PopsRiseWithTheirLevel)
 {
-    // The pitch shows in how often the wave crosses zero.
-    auto crossings = [](const std::vector<int16_t>& s) {
-        int count = 0;
-        for (size_t i = 1; i < s.size(); ++i) {
-            count += (s[i - 1] < 0) != (s[i] < 0);
-        }
-        return count;
+    EXPECT_LT(ZeroCrossings(SynthEffect("FX_POP01")), ZeroCrossings(SynthEffect("FX_POP05")));
+    EXPECT_LT(ZeroCrossings(SynthEffect("FX_POP05")), ZeroCrossings(SynthEffect("FX_POP10")));
+}
+
+// The cues of play sound while the pieces fall: each is short, and no two are
+// alike in both length and pitch; none is the plain blip of an unknown name.
+TEST(SoundSynth, PlayCuesAreShortAndEachItsOwn)
+{
+    const char* const names[] = {"FX_ROTATE", "FX_LOCK",  "FX_LINE1", "FX_LINE2",   "FX_LINE3",  "FX_TSPIN",
+                                 "FX_RIBBON", "FX_LEVEL", "FX_WARN",  "FX_GARBAGE", "FX_UNKNOWN"};
+    struct Shape {
+        double seconds;
+        double pitch;  // zero crossings a second
     };
-    EXPECT_LT(crossings(SynthEffect("FX_POP01")), crossings(SynthEffect("FX_POP05")));
-    EXPECT_LT(crossings(SynthEffect("FX_POP05")), crossings(SynthEffect("FX_POP10")));
+    std::vector<Shape> shapes;
+    for (const char* name : names) {
+        const std::vector<int16_t> samples = SynthEffect(name);
+        shapes.push_back({Seconds(samples), ZeroCrossings(samples) / Seconds(samples)});
+        EXPECT_GE(shapes.back().seconds, 0.05) << name;
+        EXPECT_LE(shapes.back().seconds, 0.8) << name;
+        EXPECT_GT(Peak(samples), 3000) << name;
+    }
+    for (size_t a = 0; a < shapes.size(); ++a) {
+        for (size_t b = a + 1; b < shapes.size(); ++b) {
+            const Shape& x = shapes[a];
+            const Shape& y = shapes[b];
+            const bool length = std::fabs(x.seconds - y.seconds) >= 0.03;
+            const bool pitch = std::max(x.pitch, y.pitch) / std::min(x.pitch, y.pitch) >= 1.25;
+            EXPECT_TRUE(length || pitch) << names[a] << " and " << names[b] << ": " << x.seconds << " s, " << x.pitch
+                                         << " / " << y.seconds << " s, " << y.pitch;
+        }
+    }
+}
+
+// A clear of more lines plays more rising notes: longer, and ending higher.
+TEST(SoundSynth, LineCuesGrowWithTheLines)
+{
+    std::vector<int16_t> fewer = SynthEffect("FX_LINE1");
+    for (const char* name : {"FX_LINE2", "FX_LINE3", "FX_LINE9"}) {
+        const std::vector<int16_t> more = SynthEffect(name);
+        EXPECT_GT(Seconds(more), Seconds(fewer) + 0.05) << name;
+        // The last 0.15 s: the note that rings on.
+        const size_t tail = size_t(0.15 * kSynthRate);
+        EXPECT_GT(ZeroCrossings({more.end() - tail, more.end()}), ZeroCrossings({fewer.end() - tail, fewer.end()}))
+            << name;
+        fewer = more;
+    }
 }
