@@ -1,12 +1,14 @@
 // The variant scripts (Square, Cascade, Sticky, Hot-Line, Fusion and their
 // multiplayer twins) played headless through the play harness: each shows its
 // own mechanic on a small starting field, keeps the classic clears where its
-// rules are classic, and the twins attack each other.
+// rules are classic, plays the sound of each event, and the twins attack each
+// other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,20 +28,31 @@ constexpr uint32_t kFusionHeight = ScriptVar::kPlayerD0 + 7;
 // columns 4 and 5, an I flat over columns 3 to 6).
 const char* const kDrop = "700 0 HARDDROP\n760 0 -\n";
 
-// The timeline of a game of that type that starts at the level, drops its
-// first piece and ends at the time.
-std::string DropTimeline(uint32_t gameType, uint32_t end, int level = 1)
+// The timeline of a game of that type that starts at the level, presses the
+// buttons and ends at the time.
+std::string GameTimeline(uint32_t gameType, uint32_t end, const std::string& buttons, int level = 1)
 {
     return "type " + std::to_string(gameType) + "\nlevel " + std::to_string(level) + "\nend " + std::to_string(end) +
-           "\n" + kDrop;
+           "\n" + buttons;
 }
 
-// A game of the script: started, given its first piece and its field, played.
+// One that drops its first piece.
+std::string DropTimeline(uint32_t gameType, uint32_t end, int level = 1)
+{
+    return GameTimeline(gameType, end, kDrop, level);
+}
+
+// A game of the script: started, given its first piece, its field and, when
+// there is one, what is left of the goal, then played.
 std::unique_ptr<ShippedScriptPlay> PlayDrop(const std::string& script, const std::string& timeline, const char* piece,
-                                            const FieldPicture& field, const FieldLegend& legend)
+                                            const FieldPicture& field, const FieldLegend& legend,
+                                            std::optional<float> goal = std::nullopt)
 {
     auto play = std::make_unique<ShippedScriptPlay>(script, timeline);
     if (play->Started()) {
+        if (goal) {
+            play->Engine().SetVariable(*goal, ScriptVar::kGoal);
+        }
         play->ForcePiece(piece);
         play->Paint(field, legend);
         play->Run();
@@ -63,10 +76,15 @@ void PrintTo(const SquareCase& c, std::ostream* os) { *os << c.name; }
 
 class SquareForming : public ::testing::TestWithParam<std::tuple<const char*, SquareCase>> {};
 
+std::unique_ptr<ShippedScriptPlay> PlaySquare(const char* script, const SquareCase& c)
+{
+    return PlayDrop(script, DropTimeline(1, 2500), "O", c.field, c.legend);
+}
+
 TEST_P(SquareForming, FourWholePiecesMakeASquareThatLinesScore)
 {
     const auto& [script, c] = GetParam();
-    const auto play = PlayDrop(script, DropTimeline(1, 2500), "O", c.field, c.legend);
+    const auto play = PlaySquare(script, c);
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Var(kPureSquares), c.pure) << play->Trace();
@@ -110,11 +128,15 @@ class CascadeChain : public ::testing::TestWithParam<const char*> {};
 // The I closes row 3. The mino left above it falls down the left well and
 // closes row 1 (the first cascade); that clear frees the mino on the right,
 // which falls into the hole of row 0 (the second cascade).
+std::unique_ptr<ShippedScriptPlay> PlayCascadeChain(const char* script)
+{
+    return PlayDrop(script, DropTimeline(2, 4000), "I",
+                    {"x.........", "xxx....xxx", ".xxxxxxx.x", ".xxxxxxxxx", "xxxxxxxxx."}, {{'x', "Garbage"}});
+}
+
 TEST_P(CascadeChain, AClearSetsOffTwoCascades)
 {
-    const auto play = PlayDrop(GetParam(), DropTimeline(2, 4000), "I",
-                               {"x.........", "xxx....xxx", ".xxxxxxx.x", ".xxxxxxxxx", "xxxxxxxxx."},
-                               {{'x', "Garbage"}});
+    const auto play = PlayCascadeChain(GetParam());
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Var(ScriptVar::kLines), 3.0f) << play->Trace();
@@ -135,13 +157,20 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CascadeChain, ::testing::Values("CASCADE", "MC
 
 class StickyGroups : public ::testing::TestWithParam<const char*> {};
 
+// An O dropped onto the field of a Sticky game.
+std::unique_ptr<ShippedScriptPlay> PlayStickyDrop(const char* script, const FieldPicture& field,
+                                                  const FieldLegend& legend)
+{
+    return PlayDrop(script, DropTimeline(3, 3000), "O", field, legend);
+}
+
 // The O closes row 1. The red group above it keeps its shape while it falls,
 // after the lone trash mino under its leg has fallen first.
 TEST_P(StickyGroups, GroupsFallAsOneBody)
 {
-    const auto play = PlayDrop(GetParam(), DropTimeline(3, 3000), "O",
-                               {"......RRR.", "........R.", "........x.", "xxxx..xxxx", "xxxxx....x"},
-                               {{'x', "Blue Trash"}, {'R', "Red"}});
+    const auto play = PlayStickyDrop(GetParam(),
+                                     {"......RRR.", "........R.", "........x.", "xxxx..xxxx", "xxxxx....x"},
+                                     {{'x', "Blue Trash"}, {'R', "Red"}});
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Draw(4, {{"Blue Trash", 'x'}, {"Red", 'R'}, {"Yellow", 'Y'}}),
@@ -153,13 +182,14 @@ TEST_P(StickyGroups, GroupsFallAsOneBody)
 }
 
 const FieldLegend kYellowMass = {{'Y', "Yellow Trash"}, {'r', "Red Trash"}};
+// 21 yellow trash minos in two groups, which the O joins into 25.
+const FieldPicture kCriticalMass = {"r.........", "YYYY..YYY.", "YYYY..YYY.", "YYYY..YYY."};
 
-// 21 yellow trash minos in two groups, joined by the O into 25: a critical
-// mass. The red trash mino on top comes down to the floor.
+// The 25 are a critical mass. The red trash mino on top comes down to the
+// floor.
 TEST_P(StickyGroups, CriticalMassIsEliminated)
 {
-    const auto play = PlayDrop(GetParam(), DropTimeline(3, 3000), "O",
-                               {"r.........", "YYYY..YYY.", "YYYY..YYY.", "YYYY..YYY."}, kYellowMass);
+    const auto play = PlayStickyDrop(GetParam(), kCriticalMass, kYellowMass);
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Var(kCriticalMasses), 1.0f) << play->Trace();
@@ -175,8 +205,7 @@ TEST_P(StickyGroups, CriticalMassIsEliminated)
 // Fewer than 25 stay.
 TEST_P(StickyGroups, TwentyFourAreNoCriticalMass)
 {
-    const auto play = PlayDrop(GetParam(), DropTimeline(3, 3000), "O",
-                               {"r.........", "YYY...YYY.", "YYYY..YYY.", "YYYY..YYY."}, kYellowMass);
+    const auto play = PlayStickyDrop(GetParam(), {"r.........", "YYY...YYY.", "YYYY..YYY.", "YYYY..YYY."}, kYellowMass);
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Var(kCriticalMasses), 0.0f) << play->Trace();
@@ -198,12 +227,17 @@ class HotLines : public ::testing::TestWithParam<std::tuple<const char*, HotLine
 
 // Rows below the cleared ones have a gap at the right; the cleared ones are
 // closed by an O over columns 4 and 5.
+std::unique_ptr<ShippedScriptPlay> PlayHotLine(const char* script, const HotLineCase& c)
+{
+    FieldPicture field(c.rows, "xxxx..xxxx");
+    field.insert(field.end(), c.row, "xxxxxxxxx.");
+    return PlayDrop(script, DropTimeline(4, 2500), "O", field, {{'x', "Garbage"}});
+}
+
 TEST_P(HotLines, OnlyHotLinesCount)
 {
     const auto& [script, c] = GetParam();
-    FieldPicture field(c.rows, "xxxx..xxxx");
-    field.insert(field.end(), c.row, "xxxxxxxxx.");
-    const auto play = PlayDrop(script, DropTimeline(4, 2500), "O", field, {{'x', "Garbage"}});
+    const auto play = PlayHotLine(script, c);
     ASSERT_TRUE(play->Started());
 
     const float clear = c.rows == 1 ? 100.0f : 300.0f;
@@ -257,12 +291,17 @@ void PrintTo(const FusionCase& c, std::ostream* os) { *os << c.name; }
 class FusionPaths : public ::testing::TestWithParam<std::tuple<const char*, FusionCase>> {};
 
 // A second atom stands alone higher up, so the level goes on.
+std::unique_ptr<ShippedScriptPlay> PlayFusion(const char* script, const FusionCase& c)
+{
+    return PlayDrop(script, DropTimeline(5, 2500, int(c.level)), "I",
+                    {"A.........", "..........", "..........", "..........", "..........", c.bottom},
+                    {{'A', "Atom"}, {'F', "Fusion"}, {'b', "Blue"}, {'#', "Garbage"}});
+}
+
 TEST_P(FusionPaths, AtomsFuseThroughMinosFromTheSideOfTheLevel)
 {
     const auto& [script, c] = GetParam();
-    const auto play = PlayDrop(script, DropTimeline(5, 2500, int(c.level)), "I",
-                               {"A.........", "..........", "..........", "..........", "..........", c.bottom},
-                               {{'A', "Atom"}, {'F', "Fusion"}, {'b', "Blue"}, {'#', "Garbage"}});
+    const auto play = PlayFusion(script, c);
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Var(kFusions), c.fused ? 1.0f : 0.0f) << play->Trace();
@@ -336,10 +375,15 @@ void PrintTo(const LevelEndCase& c, std::ostream* os) { *os << c.script << " lev
 
 class TrashLevelEnd : public ::testing::TestWithParam<LevelEndCase> {};
 
+std::unique_ptr<ShippedScriptPlay> PlayLevelEnd(const LevelEndCase& c)
+{
+    return PlayDrop(c.script, DropTimeline(c.gameType, 3000, int(c.level)), c.piece, c.field, c.legend);
+}
+
 TEST_P(TrashLevelEnd, TheLevelEndsWithItsGoal)
 {
     const LevelEndCase& c = GetParam();
-    const auto play = PlayDrop(c.script, DropTimeline(c.gameType, 3000, int(c.level)), c.piece, c.field, c.legend);
+    const auto play = PlayLevelEnd(c);
     ASSERT_TRUE(play->Started());
 
     EXPECT_EQ(play->Traced("GameOver won"), c.wins) << play->Trace();
@@ -388,23 +432,25 @@ void PrintTo(const LastGoalCase& c, std::ostream* os) { *os << c.script; }
 
 class LineGameLastGoal : public ::testing::TestWithParam<LastGoalCase> {};
 
-// At level 15 with one line of the goal left, an O closes row 1 (hot line 1):
-// the one-player game is won, the arena's ends its level.
+// At the level with one line of the goal left, an O closes row 1 (hot line 1).
+std::unique_ptr<ShippedScriptPlay> PlayLastGoal(const char* script, uint32_t gameType, int level)
+{
+    return PlayDrop(script, DropTimeline(gameType, 2500, level), "O", {"xxxx..xxxx", "xxxxxxxxx."}, {{'x', "Garbage"}},
+                    1.0f);
+}
+
+// At level 15 the one-player game is won, the arena's ends its level.
 TEST_P(LineGameLastGoal, WinsOrEndsTheLevel)
 {
     const LastGoalCase& c = GetParam();
-    ShippedScriptPlay play(c.script, DropTimeline(c.gameType, 2500, 15));
-    ASSERT_TRUE(play.Started());
-    play.Engine().SetVariable(1.0f, ScriptVar::kGoal);
-    play.ForcePiece("O");
-    play.Paint({"xxxx..xxxx", "xxxxxxxxx."}, {{'x', "Garbage"}});
-    play.Run();
+    const auto play = PlayLastGoal(c.script, c.gameType, 15);
+    ASSERT_TRUE(play->Started());
 
-    EXPECT_EQ(play.Var(ScriptVar::kLines), 1.0f) << play.Trace();
-    EXPECT_EQ(play.Traced("GameOver won"), c.wins);
-    EXPECT_EQ(play.Result().won, c.wins);
-    EXPECT_EQ(play.Result().levelsEnded, c.wins ? 0u : 1u);
-    EXPECT_EQ(play.Var(ScriptVar::kLevel), c.wins ? 15.0f : 16.0f);
+    EXPECT_EQ(play->Var(ScriptVar::kLines), 1.0f) << play->Trace();
+    EXPECT_EQ(play->Traced("GameOver won"), c.wins);
+    EXPECT_EQ(play->Result().won, c.wins);
+    EXPECT_EQ(play->Result().levelsEnded, c.wins ? 0u : 1u);
+    EXPECT_EQ(play->Var(ScriptVar::kLevel), c.wins ? 15.0f : 16.0f);
 }
 
 const LastGoalCase kLastGoalCases[] = {
@@ -521,6 +567,17 @@ std::string VariantName(const ::testing::TestParamInfo<VariantDesign>& info) { r
 
 std::string KeeperMino(const VariantDesign& design) { return design.keeper != nullptr ? design.keeper : "Garbage"; }
 
+// The rows of garbage ('x'), under the design's keeper ('k') when it has one.
+FieldPicture UnderTheKeeper(const VariantDesign& design, FieldPicture rows)
+{
+    if (design.keeper != nullptr) {
+        rows.insert(rows.begin(), "k.........");
+    }
+    return rows;
+}
+
+FieldLegend KeeperLegend(const VariantDesign& design) { return {{'x', "Garbage"}, {'k', KeeperMino(design)}}; }
+
 class VariantStart : public ::testing::TestWithParam<VariantDesign> {};
 
 TEST_P(VariantStart, StatisticsAndGoal)
@@ -558,19 +615,18 @@ class VariantClears : public ::testing::TestWithParam<ClearCase> {};
 
 // Rows 0 .. n - 1 full but for column 5, where an I stood up falls 17 rows;
 // level 3. On the hot-line field row 1 is hot line 1 and row 3 hot line 2.
+std::unique_ptr<ShippedScriptPlay> PlayClear(const VariantDesign& design, int lines)
+{
+    const std::string turnAndDrop = std::string("600 0 ROTATERIGHT\n640 0 -\n") + kDrop;
+    return PlayDrop(design.name, GameTimeline(design.gameType, 2500, turnAndDrop, 3), "I",
+                    UnderTheKeeper(design, FieldPicture(size_t(lines), "xxxxx.xxxx")), KeeperLegend(design));
+}
+
 TEST_P(VariantClears, ClassicScoreStatisticsAndAttack)
 {
     const VariantDesign& design = GetParam().design;
     const int lines = GetParam().lines;
-    FieldPicture field;
-    if (design.keeper != nullptr) {
-        field.push_back("k.........");
-    }
-    field.insert(field.end(), size_t(lines), "xxxxx.xxxx");
-    const auto play = PlayDrop(design.name,
-                               "type " + std::to_string(design.gameType) +
-                                   "\nlevel 3\nend 2500\n600 0 ROTATERIGHT\n640 0 -\n700 0 HARDDROP\n760 0 -\n",
-                               "I", field, {{'x', "Garbage"}, {'k', KeeperMino(design)}});
+    const auto play = PlayClear(design, lines);
     ASSERT_TRUE(play->Started());
 
     const float points[] = {0, 100, 300, 500, 800};
@@ -621,32 +677,36 @@ class VariantVersus : public ::testing::TestWithParam<VariantDesign> {};
 // Player 0 closes two rows with an O, which sends one row of garbage to
 // player 1; a mino of its kind stays on player 0's field, so its level goes
 // on. Player 1's three keepers rise with its field, wherever the gap is.
+std::unique_ptr<ShippedScriptPlay> PlayVersus(const VariantDesign& design)
+{
+    auto play = std::make_unique<ShippedScriptPlay>(design.name, DropTimeline(design.gameType, 2000), 2);
+    if (play->Started()) {
+        play->ForcePiece("O", 0, 0);
+        play->Paint(UnderTheKeeper(design, {"xxxx..xxxx", "xxxx..xxxx"}), KeeperLegend(design), 0);
+        play->Paint({"kkk......."}, KeeperLegend(design), 1);
+        play->Run();
+    }
+    return play;
+}
+
 TEST_P(VariantVersus, ADoubleSendsARowOfGarbage)
 {
     const VariantDesign& design = GetParam();
-    ShippedScriptPlay play(design.name, "type " + std::to_string(design.gameType) + "\nend 2000\n" + kDrop, 2);
-    ASSERT_TRUE(play.Started());
-    play.ForcePiece("O", 0, 0);
-    FieldPicture field = {"xxxx..xxxx", "xxxx..xxxx"};
-    if (design.keeper != nullptr) {
-        field.insert(field.begin(), "k.........");
-    }
-    play.Paint(field, {{'x', "Garbage"}, {'k', KeeperMino(design)}}, 0);
-    play.Paint({"kkk......."}, {{'k', KeeperMino(design)}}, 1);
-    play.Run();
+    const auto play = PlayVersus(design);
+    ASSERT_TRUE(play->Started());
 
-    EXPECT_TRUE(play.Traced("RUN EVENT \"Garbage1\" from p0")) << play.Trace();
-    const int32_t garbage = play.Type("Garbage", 1);
+    EXPECT_TRUE(play->Traced("RUN EVENT \"Garbage1\" from p0")) << play->Trace();
+    const int32_t garbage = play->Type("Garbage", 1);
     int garbageMinos = 0;
     for (uint32_t column = 0; column < 10; ++column) {
-        garbageMinos += play.Engine(1).GetGrid().GetCell(column, 0)->type == garbage ? 1 : 0;
+        garbageMinos += play->Engine(1).GetGrid().GetCell(column, 0)->type == garbage ? 1 : 0;
     }
     EXPECT_EQ(garbageMinos, 9);
     for (uint32_t column = 0; column < 3; ++column) {
-        EXPECT_NE(play.Engine(1).GetGrid().GetCell(column, 1)->type, -1) << column;  // its field rose
+        EXPECT_NE(play->Engine(1).GetGrid().GetCell(column, 1)->type, -1) << column;  // its field rose
     }
-    EXPECT_FALSE(play.Result(0).over);
-    EXPECT_FALSE(play.Result(1).over);
+    EXPECT_FALSE(play->Result(0).over);
+    EXPECT_FALSE(play->Result(1).over);
 }
 
 std::vector<VariantDesign> Twins()
@@ -681,5 +741,163 @@ TEST(FusionVersus, TheFusionBlockRisesWithGarbage)
     EXPECT_EQ(play.Draw(2, {{"Atom", 'A'}, {"Fusion", 'F'}, {"Blue", 'b'}, {"Cyan", 'I'}, {"Garbage", '#'}}, 1)[0],
               "...IIIIbbF");
 }
+
+// --- sounds ------------------------------------------------------------------------------
+
+// The games of the variants, one bit for each game type.
+constexpr unsigned kSquareGame = 1u << 1;
+constexpr unsigned kCascadeGame = 1u << 2;
+constexpr unsigned kStickyGame = 1u << 3;
+constexpr unsigned kHotLineGame = 1u << 4;
+constexpr unsigned kFusionGame = 1u << 5;
+constexpr unsigned kEveryGame = kSquareGame | kCascadeGame | kStickyGame | kHotLineGame | kFusionGame;
+
+// Which of the two scripts of those games have the event.
+enum class Scripts { kBoth, kOnePlayer, kTwin };
+
+// One event of play in a game of its own, in the games it is set up for, and
+// every sound each player's game plays then, in order.
+struct VariantSoundEvent {
+    const char* name;
+    unsigned games;
+    std::unique_ptr<ShippedScriptPlay> (*play)(const VariantDesign&);
+    std::vector<std::string> sounds[2];
+    Scripts scripts = Scripts::kBoth;
+};
+
+// A field of nothing but the design's keeper, if it has one.
+std::unique_ptr<ShippedScriptPlay> PlayOnTheKeeper(const VariantDesign& design, const char* piece,
+                                                   const std::string& buttons, uint32_t end)
+{
+    return PlayDrop(design.name, GameTimeline(design.gameType, end, buttons), piece, UnderTheKeeper(design, {}),
+                    KeeperLegend(design));
+}
+
+template <int lines>
+std::unique_ptr<ShippedScriptPlay> ClearOf(const VariantDesign& design)
+{
+    return PlayClear(design, lines);
+}
+
+// A T turned right, soft-dropped into the slot, then turned again under the
+// overhang: three corners taken, two lines.
+std::unique_ptr<ShippedScriptPlay> PlayTSpinDouble(const VariantDesign& design)
+{
+    const char* const buttons = "600 0 ROTATERIGHT\n640 0 -\n700 0 SOFTDROP\n1700 0 -\n1800 0 ROTATERIGHT\n1840 0 -\n";
+    return PlayDrop(design.name, GameTimeline(design.gameType, 3000, buttons), "T",
+                    UnderTheKeeper(design, {"xxxx......", "xxx...xxxx", "xxxx.xxxxx"}), KeeperLegend(design));
+}
+
+// The last line of the goal (line games), the last row of trash (Sticky) or
+// the last atom (Fusion) goes at that level.
+template <int level>
+std::unique_ptr<ShippedScriptPlay> LastOfTheGoal(const VariantDesign& design)
+{
+    if (design.gameType == 3) {
+        return PlayLevelEnd({design.name, 3, float(level), kLastTrashRow, kStickyLegend, "O", false});
+    }
+    if (design.gameType == 5) {
+        return PlayLevelEnd({design.name, 5, float(level), kLastAtom, kFusionLegend, "I", false});
+    }
+    return PlayLastGoal(design.name, design.gameType, level);
+}
+
+constexpr unsigned kNoHotLines = kEveryGame & ~kHotLineGame;
+constexpr unsigned kLevelEndsWithALine = kSquareGame | kCascadeGame | kStickyGame;
+
+const VariantSoundEvent kVariantSoundEvents[] = {
+    {"Turn", kEveryGame,
+     [](const VariantDesign& design) { return PlayOnTheKeeper(design, "T", "600 0 ROTATERIGHT\n640 0 -\n", 1000); },
+     {{"FX_ROTATE"}, {}}},
+    {"Lock", kEveryGame, [](const VariantDesign& design) { return PlayOnTheKeeper(design, "O", kDrop, 2500); },
+     {{"FX_LOCK"}, {}}},
+    // Rows 1 and 3 are hot lines 1 and 2: their sounds come as the rows are
+    // found, from the bottom up, before the sound of the clear.
+    {"OneLine", kEveryGame, ClearOf<1>, {{"FX_ROTATE", "FX_LOCK", "FX_LINE1"}, {}}},
+    {"TwoLines", kNoHotLines, ClearOf<2>, {{"FX_ROTATE", "FX_LOCK", "FX_LINE2"}, {}}},
+    {"TwoLines", kHotLineGame, ClearOf<2>, {{"FX_ROTATE", "FX_LOCK", "FX_POP01", "FX_LINE2"}, {}}},
+    {"ThreeLines", kNoHotLines, ClearOf<3>, {{"FX_ROTATE", "FX_LOCK", "FX_LINE3"}, {}}},
+    {"ThreeLines", kHotLineGame, ClearOf<3>, {{"FX_ROTATE", "FX_LOCK", "FX_POP01", "FX_LINE3"}, {}}},
+    {"Vorlix", kNoHotLines, ClearOf<4>, {{"FX_ROTATE", "FX_LOCK", "VO_VORLX"}, {}}},
+    {"Vorlix", kHotLineGame, ClearOf<4>, {{"FX_ROTATE", "FX_LOCK", "FX_POP01", "FX_POP02", "VO_VORLX"}, {}}},
+    // The T-spin sounds, then its lines.
+    {"TSpin", kNoHotLines, PlayTSpinDouble, {{"FX_ROTATE", "FX_ROTATE", "FX_LOCK", "FX_TSPIN", "FX_LINE2"}, {}}},
+    {"TSpin", kHotLineGame, PlayTSpinDouble,
+     {{"FX_ROTATE", "FX_ROTATE", "FX_LOCK", "FX_POP01", "FX_TSPIN", "FX_LINE2"}, {}}},
+    {"LevelEnd", kLevelEndsWithALine, LastOfTheGoal<1>, {{"FX_LOCK", "FX_LINE1", "FX_LEVEL"}, {}}},
+    {"LevelEnd", kHotLineGame, LastOfTheGoal<1>, {{"FX_LOCK", "FX_POP01", "FX_LINE1", "FX_LEVEL"}, {}}},
+    {"LevelEnd", kFusionGame, LastOfTheGoal<1>, {{"FX_LOCK", "FX_GATE", "FX_LEVEL"}, {}}},
+    // The one-player game won at the end of its last level sounds as any
+    // level end.
+    {"LastLevelWon", kLevelEndsWithALine, LastOfTheGoal<15>, {{"FX_LOCK", "FX_LINE1", "FX_LEVEL"}, {}},
+     Scripts::kOnePlayer},
+    {"LastLevelWon", kHotLineGame, LastOfTheGoal<15>, {{"FX_LOCK", "FX_POP01", "FX_LINE1", "FX_LEVEL"}, {}},
+     Scripts::kOnePlayer},
+    {"LastLevelWon", kFusionGame, LastOfTheGoal<15>, {{"FX_LOCK", "FX_GATE", "FX_LEVEL"}, {}}, Scripts::kOnePlayer},
+    // A column of 19 keepers.
+    {"Warning", kEveryGame,
+     [](const VariantDesign& design) {
+         return PlayDrop(design.name, GameTimeline(design.gameType, 400, ""), "O", FieldPicture(19, "k........."),
+                         KeeperLegend(design));
+     },
+     {{"FX_WARN"}, {}}},
+    // The double of player 0, and the attack it sends to player 1.
+    {"GarbageReceived", kNoHotLines, PlayVersus, {{"FX_LOCK", "FX_LINE2"}, {"FX_GARBAGE"}}, Scripts::kTwin},
+    {"GarbageReceived", kHotLineGame, PlayVersus, {{"FX_LOCK", "FX_POP01", "FX_LINE2"}, {"FX_GARBAGE"}},
+     Scripts::kTwin},
+    // The variants' own events, with the sounds of the clears they come with.
+    {"PureSquare", kSquareGame, [](const VariantDesign& design) { return PlaySquare(design.name, kSquareCases[0]); },
+     {{"FX_LOCK", "FX_POP08", "FX_LINE2"}, {}}},
+    {"ComboSquare", kSquareGame, [](const VariantDesign& design) { return PlaySquare(design.name, kSquareCases[1]); },
+     {{"FX_LOCK", "FX_POP05", "FX_LINE2"}, {}}},
+    {"TwoCascades", kCascadeGame, [](const VariantDesign& design) { return PlayCascadeChain(design.name); },
+     {{"FX_LOCK", "FX_LINE1", "FX_POP02", "FX_LINE1", "FX_POP03", "FX_LINE1"}, {}}},
+    {"CriticalMass", kStickyGame,
+     [](const VariantDesign& design) { return PlayStickyDrop(design.name, kCriticalMass, kYellowMass); },
+     {{"FX_LOCK", "FX_GATE"}, {}}},
+    {"HotLine6", kHotLineGame, [](const VariantDesign& design) { return PlayHotLine(design.name, {11, 1, 6}); },
+     {{"FX_LOCK", "FX_POP06", "FX_LINE1"}, {}}},
+    {"Fusion", kFusionGame, [](const VariantDesign& design) { return PlayFusion(design.name, kFusionCases[0]); },
+     {{"FX_LOCK", "FX_GATE"}, {}}},
+};
+
+struct VariantSoundCase {
+    VariantDesign design;
+    const VariantSoundEvent* event;
+};
+
+void PrintTo(const VariantSoundCase& c, std::ostream* os) { *os << c.design.name << " " << c.event->name; }
+
+class VariantScriptSounds : public ::testing::TestWithParam<VariantSoundCase> {};
+
+TEST_P(VariantScriptSounds, EachEventPlaysItsSound)
+{
+    const VariantSoundEvent& event = *GetParam().event;
+    const std::unique_ptr<ShippedScriptPlay> play = event.play(GetParam().design);
+    ASSERT_TRUE(play->Started());
+    for (uint32_t player = 0; player < 2; ++player) {
+        EXPECT_EQ(play->SoundsPlayed(player), event.sounds[player]) << "player " << player << "\n" << play->Trace();
+    }
+}
+
+std::vector<VariantSoundCase> VariantSoundCases()
+{
+    std::vector<VariantSoundCase> cases;
+    for (const VariantDesign& design : kVariants) {
+        for (const VariantSoundEvent& event : kVariantSoundEvents) {
+            const bool scripts = event.scripts == Scripts::kBoth ||
+                                 design.attacks == (event.scripts == Scripts::kTwin);
+            if ((event.games & (1u << design.gameType)) != 0 && scripts) {
+                cases.push_back({design, &event});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, VariantScriptSounds, ::testing::ValuesIn(VariantSoundCases()),
+                         [](const ::testing::TestParamInfo<VariantSoundCase>& info) {
+                             return std::string(info.param.design.name) + "_" + info.param.event->name;
+                         });
 
 }  // namespace
