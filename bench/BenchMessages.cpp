@@ -21,7 +21,7 @@ namespace {
 class SinkListener : public BMsgListener {
 public:
     SinkListener(const BUtlString& name, uint64_t* deliveries) : BMsgListener(name), m_deliveries(deliveries) {}
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         ++*m_deliveries;
         benchmark::DoNotOptimize(message->GetValue());

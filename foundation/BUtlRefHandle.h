@@ -1,6 +1,6 @@
 // A reference-counted handle: every copy shares one count cell, and the last
 // copy released destroys the held object (through its virtual destructor) and
-// frees the cell. Messages travel in these, parents hold their listeners in
+// gives the cell back. Messages travel in these, parents hold their listeners in
 // them and player records hold their mino description in one.
 //
 // Counts are plain integers: handles are made, copied and released on the game
@@ -10,14 +10,34 @@
 #include <cstdint>
 #include <type_traits>
 
-// The count cell's life, kept out of line: compilers that follow a shared
-// count through inlined copies cannot see that a freed cell is never touched
-// again, and warn.
+// The count cells. Handles are made and released at a high rate (every
+// message passes through many), so cells are not freed to the heap: a released
+// cell goes on its thread's free list and the next handle takes it again.
+// Taking and giving back a cell are kept out of line: compilers that follow a
+// shared count through inlined copies cannot see that a cell given back is
+// never touched again, and warn.
 uint32_t* BUtlRefCountNew();
-void BUtlRefCountAdd(uint32_t* cell);
-// Subtracts 1; at 0 frees the cell and returns true.
-bool BUtlRefCountDrop(uint32_t* cell);
-uint32_t BUtlRefCountGet(const uint32_t* cell);
+void BUtlRefCountFree(uint32_t* cell);
+
+inline void BUtlRefCountAdd(uint32_t* cell)
+{
+    ++*cell;
+}
+
+// Subtracts 1; at 0 gives the cell back and returns true.
+inline bool BUtlRefCountDrop(uint32_t* cell)
+{
+    if (--*cell != 0) {
+        return false;
+    }
+    BUtlRefCountFree(cell);
+    return true;
+}
+
+inline uint32_t BUtlRefCountGet(const uint32_t* cell)
+{
+    return *cell;
+}
 
 template <class T>
 class BUtlRefHandle {
@@ -100,11 +120,14 @@ public:
         if (m_count == nullptr) {
             return;
         }
-        if (BUtlRefCountDrop(m_count)) {
-            delete m_object;
-        }
+        // Cleared first: the object's destructor may reach this handle again.
+        uint32_t* const count = m_count;
+        T* const object = m_object;
         m_count = nullptr;
         m_object = nullptr;
+        if (BUtlRefCountDrop(count)) {
+            delete object;
+        }
     }
 
     T* Get() const { return m_object; }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,14 @@ struct DerivedA : Counted {
 
 struct DerivedB : Counted {
     using Counted::Counted;
+};
+
+// Releases the handle that holds it from its destructor, as an owner that drops
+// its own registration when it goes.
+struct ReleasesItsHolder : Counted {
+    ReleasesItsHolder(int* destroyed, BUtlRefHandle<Counted>* holder) : Counted(destroyed), holder(holder) {}
+    ~ReleasesItsHolder() override { holder->Release(); }
+    BUtlRefHandle<Counted>* holder;
 };
 
 }  // namespace
@@ -130,4 +140,60 @@ TEST(BUtlRefHandle, TypedHandleChecksTheClass)
     EXPECT_EQ(destroyed, 0);
     up.Release();
     EXPECT_EQ(destroyed, 1);  // deleted through the base, by its virtual destructor
+}
+
+TEST(BUtlRefHandle, ObjectThatReleasesItsHolderWhenDestroyedGoesOnce)
+{
+    int destroyed = 0;
+    BUtlRefHandle<Counted> holder;
+    holder = BUtlRefHandle<Counted>(new ReleasesItsHolder(&destroyed, &holder));
+    holder.Release();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(holder.GetCount(), 0u);
+
+    // The same through assignment: the old object's destructor finds its
+    // holder released, and the holder then takes the new object.
+    holder = BUtlRefHandle<Counted>(new ReleasesItsHolder(&destroyed, &holder));
+    holder = BUtlRefHandle<Counted>(new Counted(&destroyed));
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(holder.GetCount(), 1u);
+}
+
+// Count cells are reused per thread: handles made, copied and released on two
+// threads at once, and handles made on one thread and released on another,
+// keep their counts.
+TEST(BUtlRefHandle, HandlesOnSeveralThreadsKeepTheirCounts)
+{
+    std::vector<BUtlRefHandle<Counted>> madeHere;
+    int destroyedHere = 0;
+    for (int i = 0; i < 3000; ++i) {
+        madeHere.emplace_back(new Counted(&destroyedHere));
+    }
+    const auto churn = [](int* destroyed, int* wrong) {
+        for (int i = 0; i < 20000; ++i) {
+            BUtlRefHandle<Counted> a(new Counted(destroyed));
+            BUtlRefHandle<Counted> b(a);
+            const BUtlRefHandle<Counted> empty;
+            if (a.GetCount() != 2 || empty.GetCount() != 1) {
+                ++*wrong;
+            }
+        }
+    };
+    int destroyed[2] = {0, 0};
+    int wrong[2] = {0, 0};
+    std::thread first(churn, &destroyed[0], &wrong[0]);
+    std::thread second([&] {
+        churn(&destroyed[1], &wrong[1]);
+        madeHere.clear();
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(destroyed[0], 20000);
+    EXPECT_EQ(destroyed[1], 20000);
+    EXPECT_EQ(wrong[0] + wrong[1], 0);
+    EXPECT_EQ(destroyedHere, 3000);
+
+    BUtlRefHandle<Counted> after(new Counted(&destroyedHere));
+    BUtlRefHandle<Counted> copy(after);
+    EXPECT_EQ(after.GetCount(), 2u);
 }

@@ -55,8 +55,12 @@ void TEManagerListener::SetRepeatIntervals(uint32_t moveMs, uint32_t rotateMs)
     m_rotateInterval = rotateMs;
 }
 
-bool TEManagerListener::Process(BMsgMessageRef message)
+bool TEManagerListener::Process(const BMsgMessageRef& message)
 {
+    // Most messages are not input: no typed handle for them.
+    if (!message || message->GetCategory() != BMsgUserInput::kCategory) {
+        return false;
+    }
     const BMsgUserInputRef input(message);
     if (!input || input->GetCategory() != BMsgUserInput::kCategory || uint8_t(input->GetPlayer()) != m_player) {
         return false;

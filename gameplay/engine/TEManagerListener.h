@@ -37,7 +37,7 @@ public:
 
     // Takes the user-input messages of its own player; every other message is
     // not handled.
-    bool Process(BMsgMessageRef message) override;
+    bool Process(const BMsgMessageRef& message) override;
 
     // Drops the old engine and parses the game type's script (one-player or
     // multiplayer) into a new one, which starts at the given level. False, and

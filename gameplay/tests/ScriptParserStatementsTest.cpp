@@ -295,7 +295,7 @@ TEST_F(ScriptParseTest, PatternAndCustomEventScripts)
 class SoundCollector : public BMsgListener {
 public:
     SoundCollector() : BMsgListener("sounds") {}
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         if (BUtlRefHandle<BMsgSound> sound(message); sound) {
             sounds.push_back({sound->GetPlayer(), sound->GetCommand(), sound->GetSoundName().CStr()});

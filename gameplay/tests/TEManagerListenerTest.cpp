@@ -278,7 +278,7 @@ TEST_F(ListenerTest, SameSeedSamePieces)
 class Collector : public BMsgListener {
 public:
     Collector() : BMsgListener("collector") {}
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         messages.push_back(message);
         return false;

@@ -1,5 +1,7 @@
 #include "shell/messages/BMsgFactory.h"
 
+#include <algorithm>
+
 #include "foundation/BUtlErrorCode.h"
 #include "foundation/BUtlErrorReporter.h"
 #include "foundation/BUtlLog.h"
@@ -54,7 +56,11 @@ BMsgFactory::Register::Register(const BUtlString& name, uint8_t category, uint8_
     BMsgFactory* factory = GetMessageFactory();
     const Entry entry{create, recycle, counts};
     factory->m_names[name] = entry;
-    factory->m_keys[MakeKey(category, id)] = entry;
+    std::unique_ptr<IdTable>& ids = factory->m_keys[category];
+    if (!ids) {
+        ids = std::make_unique<IdTable>();
+    }
+    (*ids)[id] = entry;
 }
 
 BMsgFactory::BMsgFactory() = default;
@@ -68,8 +74,7 @@ BMsgMessageRef& BMsgFactory::CreateMessageByName(BMsgMessageRef& out, const BUtl
 
 BMsgMessageRef& BMsgFactory::CreateMessage(BMsgMessageRef& out, uint8_t category, uint8_t id)
 {
-    const auto found = m_keys.find(MakeKey(category, id));
-    return CreateFrom(out, found != m_keys.end() ? &found->second : nullptr);
+    return CreateFrom(out, FindKey(category, id));
 }
 
 BMsgMessageRef& BMsgFactory::CreateFrom(BMsgMessageRef& out, const Entry* entry)
@@ -84,17 +89,17 @@ BMsgMessageRef& BMsgFactory::CreateFrom(BMsgMessageRef& out, const Entry* entry)
     return out;
 }
 
-void BMsgFactory::Recycle(BMsgMessageRef handle)
+void BMsgFactory::Recycle(const BMsgMessageRef& handle)
 {
     if (!handle) {
         return;
     }
-    const auto found = m_keys.find(MakeKey(handle->GetCategory(), handle->GetId()));
-    if (found == m_keys.end()) {
+    const Entry* entry = FindKey(handle->GetCategory(), handle->GetId());
+    if (entry == nullptr) {
         BMsgReportUnregistered();
         return;
     }
-    found->second.recycle(handle);
+    entry->recycle(handle);
 }
 
 void BMsgFactory::DumpStatistics() const
@@ -133,5 +138,6 @@ std::vector<BUtlString> BMsgFactory::GetRegisteredNames() const
     for (const auto& [name, entry] : m_names) {
         names.push_back(name);
     }
+    std::sort(names.begin(), names.end());
     return names;
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <array>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/BUtlString.h"
@@ -14,7 +17,7 @@
 class BMsgFactory {
 public:
     using CreateFunction = BMsgMessageRef& (*)(BMsgMessageRef& out);
-    using RecycleFunction = void (*)(BMsgMessageRef handle);
+    using RecycleFunction = void (*)(const BMsgMessageRef& handle);
     // The class's creates served and messages allocated.
     using CountsFunction = void (*)(uint32_t& used, uint32_t& created);
 
@@ -38,7 +41,7 @@ public:
     BMsgMessageRef& CreateMessage(BMsgMessageRef& out, uint8_t category, uint8_t id);
     // Gives a delivered message back to the pool registered under its category
     // and id; an unknown key is reported and the message is only released.
-    void Recycle(BMsgMessageRef handle);
+    void Recycle(const BMsgMessageRef& handle);
 
     // Logs the process-wide used and created counts.
     void DumpStatistics() const;
@@ -47,7 +50,7 @@ public:
     // The named class's used and created counts; false (and both 0) when no
     // class has the name.
     bool GetClassCounts(const BUtlString& name, uint32_t& used, uint32_t& created) const;
-    // Every registered class name, in the name map's order.
+    // Every registered class name, ordered byte by byte (unsigned).
     std::vector<BUtlString> GetRegisteredNames() const;
 
     // Creates served and messages allocated, all classes together.
@@ -64,15 +67,27 @@ private:
         CountsFunction counts = nullptr;
     };
 
-    static uint16_t MakeKey(uint8_t category, uint8_t id)
+    struct NameHash {
+        size_t operator()(const BUtlString& name) const { return std::hash<std::string>()(name.Std()); }
+    };
+    using IdTable = std::array<Entry, 256>;
+
+    // The entry registered under the key, or null.
+    const Entry* FindKey(uint8_t category, uint8_t id) const
     {
-        return static_cast<uint16_t>((static_cast<uint32_t>(category) << 8) | id);
+        const IdTable* ids = m_keys[category].get();
+        if (ids == nullptr || (*ids)[id].create == nullptr) {
+            return nullptr;
+        }
+        return &(*ids)[id];
     }
     BMsgMessageRef& CreateFrom(BMsgMessageRef& out, const Entry* entry);
 
-    // Keys order by category first, then id; names byte by byte, unsigned.
-    std::map<uint16_t, Entry> m_keys;
-    std::map<BUtlString, Entry> m_names;
+    // Every message asks for its class's entry at least twice (create and
+    // recycle), so both lookups are direct: a table of ids per category, made
+    // when the category's first class registers, and a hash of the names.
+    std::array<std::unique_ptr<IdTable>, 256> m_keys;
+    std::unordered_map<BUtlString, Entry, NameHash> m_names;
 
     static uint32_t s_msgsUsed;
     static uint32_t s_msgsCreated;

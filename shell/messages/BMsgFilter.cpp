@@ -9,7 +9,7 @@ BMsgFilter::BMsgFilter(const BUtlString& name, int8_t player, uint8_t category, 
 
 BMsgFilter::~BMsgFilter() = default;
 
-bool BMsgFilter::Perceive(BMsgMessageRef message)
+bool BMsgFilter::Perceive(const BMsgMessageRef& message)
 {
     if (!Matches(message)) {
         return false;
@@ -17,7 +17,7 @@ bool BMsgFilter::Perceive(BMsgMessageRef message)
     return BMsgListener::Perceive(message);
 }
 
-bool BMsgFilter::Matches(BMsgMessageRef message)
+bool BMsgFilter::Matches(const BMsgMessageRef& message)
 {
     if (!message) {
         return false;

@@ -16,9 +16,9 @@ public:
     ~BMsgFilter() override;
 
     // A message that does not match goes no further down this branch.
-    bool Perceive(BMsgMessageRef message) override;
+    bool Perceive(const BMsgMessageRef& message) override;
     // Player, then category, then id, stopping at the first mismatch.
-    virtual bool Matches(BMsgMessageRef message);
+    virtual bool Matches(const BMsgMessageRef& message);
 
     int8_t GetPlayer() const { return m_player; }
     uint8_t GetCategory() const { return m_category; }

@@ -67,23 +67,23 @@ BMsgHandler::~BMsgHandler()
     DumpStatistics();
     m_peakList.clear();
     m_delayed.clear();
-    m_incoming.clear();
-    m_work.clear();
+    m_incoming.Clear();
+    m_work.Clear();
 }
 
-bool BMsgHandler::Perceive(BMsgMessageRef message)
+bool BMsgHandler::Perceive(const BMsgMessageRef& message)
 {
     if (!message) {
         return false;
     }
     ScopedLock lock(m_queueMutex);
-    m_incoming.push_back(std::move(message));
+    m_incoming.PushBack(message);
     return true;
 }
 
 void BMsgHandler::Post(BMsgMessageRef message)
 {
-    Perceive(std::move(message));
+    Perceive(message);
 }
 
 bool BMsgHandler::PostDelayed(BMsgMessageRef message, uint32_t delayMs, bool repeat)
@@ -131,14 +131,17 @@ void BMsgHandler::Pump()
     uint32_t n = 0;
     ScopedLock lock(m_queueMutex);
     ReleaseDueMessages();
-    while (!m_incoming.empty()) {
-        m_work.push_back(std::move(m_incoming.front()));
-        m_incoming.pop_front();
+    if (m_work.Empty()) {
+        m_work.Swap(m_incoming);
+    } else {
+        // A pump called during delivery: the rest of the outer round goes first.
+        while (!m_incoming.Empty()) {
+            m_work.PushBack(m_incoming.TakeFront());
+        }
     }
-    while (!m_work.empty()) {
+    while (!m_work.Empty()) {
         ++m_totalSent;
-        BMsgMessageRef message(m_work.front());
-        m_work.pop_front();
+        BMsgMessageRef message(m_work.TakeFront());
         Process(message);
         Propagate(message);
         ++n;

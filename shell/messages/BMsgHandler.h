@@ -7,12 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <list>
 
 #include "foundation/BUtlMutex.h"
 #include "foundation/BUtlStopwatch.h"
 #include "shell/messages/BMsgListener.h"
+#include "shell/messages/BMsgQueue.h"
 
 class BMsgHandler : public BMsgListener {
 public:
@@ -23,7 +23,7 @@ public:
 
     // Queues the message; true. The handler processes nothing itself: the pump
     // hands each message to its children.
-    bool Perceive(BMsgMessageRef message) override;
+    bool Perceive(const BMsgMessageRef& message) override;
 
     // How every sender delivers: the queue keeps its own reference, so the
     // sender releases its handle at once.
@@ -45,7 +45,7 @@ public:
     uint32_t GetTotalSent() const { return m_totalSent; }
     uint32_t GetPumpCount() const { return m_pumpCount; }
     uint32_t GetPeak() const { return m_peak; }
-    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(m_incoming.size()); }
+    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(m_incoming.Size()); }
     uint32_t GetDelayedCount() const { return static_cast<uint32_t>(m_delayed.size()); }
 
 private:
@@ -59,8 +59,10 @@ private:
     // After every entry due at or before the entry's time.
     void InsertDelayed(DelayedEntry entry);
 
-    std::list<BMsgMessageRef> m_work;
-    std::deque<BMsgMessageRef> m_incoming;
+    // The pump in progress and the messages posted since it began; both rings
+    // keep their slots, so a warm handler queues without allocating.
+    BMsgQueue<BMsgMessageRef> m_work;
+    BMsgQueue<BMsgMessageRef> m_incoming;
     BUtlMutex m_queueMutex;
     BUtlMutex m_delayedMutex;
     uint32_t m_totalSent = 0;

@@ -11,7 +11,7 @@ BMsgHoodFilter::BMsgHoodFilter(const BUtlString& name)
 
 BMsgHoodFilter::~BMsgHoodFilter() = default;
 
-bool BMsgHoodFilter::Matches(BMsgMessageRef message)
+bool BMsgHoodFilter::Matches(const BMsgMessageRef& message)
 {
     if (!message) {
         return false;

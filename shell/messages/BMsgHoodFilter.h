@@ -13,5 +13,5 @@ public:
 
     // Category 6, any id; category 4 id 1; category 2 id 3 only when the
     // position message's hood flag is not 0.
-    bool Matches(BMsgMessageRef message) override;
+    bool Matches(const BMsgMessageRef& message) override;
 };

@@ -9,17 +9,14 @@ BMsgListener::~BMsgListener()
     m_children.clear();
 }
 
-void BMsgListener::TraceStep(const char* label, const BMsgMessageRef& message) const
+void BMsgListener::TraceLine(const char* label, const BMsgMessage& message) const
 {
-    if (!message || message->GetValue() != kMsgTraceValue) {
-        return;
-    }
     GetLog()->Printf("%s (%s) : ", label, m_name.CStr());
-    message->DumpHeader();
+    message.DumpHeader();
     GetLog()->Printf("\n");
 }
 
-bool BMsgListener::Perceive(BMsgMessageRef message)
+bool BMsgListener::Perceive(const BMsgMessageRef& message)
 {
     TraceStep("Perceive ", message);
     const bool processed = Process(message);
@@ -27,13 +24,13 @@ bool BMsgListener::Perceive(BMsgMessageRef message)
     return processed || propagated;
 }
 
-bool BMsgListener::Process(BMsgMessageRef message)
+bool BMsgListener::Process(const BMsgMessageRef& message)
 {
     TraceStep("Process  ", message);
     return false;
 }
 
-bool BMsgListener::Propagate(BMsgMessageRef message)
+bool BMsgListener::Propagate(const BMsgMessageRef& message)
 {
     TraceStep("Propagate", message);
     bool result = false;

@@ -14,13 +14,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <list>
 #include <typeinfo>
 #include <utility>
 
 #include "foundation/BUtlString.h"
 #include "shell/messages/BMsgFactory.h"
 #include "shell/messages/BMsgMessage.h"
+#include "shell/messages/BMsgQueue.h"
 
 // Logs one class's line of the statistics report: name, used and created.
 void BMsgLogPoolStatistics(const char* name, uint32_t used, uint32_t created);
@@ -47,7 +47,7 @@ public:
         State& s = GetState();
         ++s.used;
         BMsgFactory::CountUsed();
-        if (s.free.empty()) {
+        if (s.free.Empty()) {
             ++s.created;
             BMsgFactory::CountCreated();
             T* message = new T;
@@ -56,21 +56,21 @@ public:
             out = BMsgMessageRef(message);
             return out;
         }
-        out = std::move(s.free.front());
-        s.free.pop_front();
+        out = std::move(s.free.Front());
+        s.free.PopFront();
         return out;
     }
 
     // Keeps a reference to the message at the end of the free list. A message of
     // another class (two classes registered under one key) is not taken, so the
     // pool never hands out an object of the wrong class.
-    static void PoolRecycle(BMsgMessageRef handle)
+    static void PoolRecycle(const BMsgMessageRef& handle)
     {
         if (!handle || typeid(*handle.Get()) != typeid(T)) {
             BMsgReportUnregistered();
             return;
         }
-        GetState().free.push_back(handle);
+        GetState().free.PushBack(handle);
     }
 
     static void DumpPoolStatistics()
@@ -86,11 +86,11 @@ public:
     }
     static uint32_t GetUsed() { return GetState().used; }
     static uint32_t GetCreated() { return GetState().created; }
-    static uint32_t GetFreeCount() { return static_cast<uint32_t>(GetState().free.size()); }
+    static uint32_t GetFreeCount() { return static_cast<uint32_t>(GetState().free.Size()); }
 
 private:
     struct State {
-        std::list<BMsgMessageRef> free;
+        BMsgQueue<BMsgMessageRef> free;
         uint32_t used = 0;
         uint32_t created = 0;
         uint8_t category = 0xFF;
@@ -118,7 +118,7 @@ private:
             return;
         }
         s.released = true;
-        s.free.clear();
+        s.free.Clear();
     }
 };
 

@@ -13,7 +13,7 @@ BMsgTraceListener::BMsgTraceListener(const BUtlString& name) : BMsgListener(name
 
 BMsgTraceListener::~BMsgTraceListener() = default;
 
-bool BMsgTraceListener::Perceive(BMsgMessageRef message)
+bool BMsgTraceListener::Perceive(const BMsgMessageRef& message)
 {
     if (message) {
         BUtlLog* log = GetLog();

@@ -9,5 +9,5 @@ public:
     explicit BMsgTraceListener(const BUtlString& name);
     ~BMsgTraceListener() override;
 
-    bool Perceive(BMsgMessageRef message) override;
+    bool Perceive(const BMsgMessageRef& message) override;
 };

@@ -36,7 +36,7 @@ BSndManager::~BSndManager()
     UnloadAllSounds();
 }
 
-bool BSndManager::Process(BMsgMessageRef message)
+bool BSndManager::Process(const BMsgMessageRef& message)
 {
     BUtlRefHandle<BMsgSound> sound(message);
     if (!sound) {

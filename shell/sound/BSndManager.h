@@ -52,7 +52,7 @@ public:
 
     // Carries out the command of a sound message (the filter lets only those
     // through); false for a command above 9.
-    bool Process(BMsgMessageRef message) override;
+    bool Process(const BMsgMessageRef& message) override;
     // What a sound command does with its name and argument; false for a
     // command above 9.
     bool DoCommand(uint32_t command, const BUtlString& name, int32_t argument);

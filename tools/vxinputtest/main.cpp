@@ -72,7 +72,7 @@ class MaskPrinter : public BMsgListener {
 public:
     MaskPrinter() : BMsgListener("mask printer") {}
 
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         BMsgUserInputRef input(message);
         if (!input) {

@@ -21,7 +21,7 @@ public:
         : BMsgListener("input recorder"), m_posted(posted), m_stamps(stamps)
     {
     }
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         BMsgUserInputRef input(message);
         if (input) {

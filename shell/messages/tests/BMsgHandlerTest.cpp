@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/BenchAllocCounter.h"
 #include "foundation/BUtlErrorReporter.h"
 #include "foundation/BUtlStopwatch.h"
 #include "platform/PlatTest.h"
@@ -15,7 +16,7 @@ namespace {
 class PayloadListener : public BMsgListener {
 public:
     explicit PayloadListener(std::vector<uint32_t>* seen) : BMsgListener("payloads"), m_seen(seen) {}
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         m_seen->push_back(static_cast<BMsgTestMessage*>(message.Get())->payload);
         return true;
@@ -127,7 +128,7 @@ TEST_F(BMsgHandlerTest, MessagePostedDuringAPumpArrivesOnTheNextPump)
 {
     struct Replier : BMsgListener {
         explicit Replier(BMsgHandler* handler) : BMsgListener("replier"), handler(handler) {}
-        bool Process(BMsgMessageRef message) override
+        bool Process(const BMsgMessageRef& message) override
         {
             const uint32_t payload = static_cast<BMsgTestMessage*>(message.Get())->payload;
             if (payload < 100) {
@@ -150,7 +151,7 @@ TEST_F(BMsgHandlerTest, PumpCalledDuringDeliveryDeliversTheRestFirst)
 {
     struct Nested : BMsgListener {
         explicit Nested(BMsgHandler* handler) : BMsgListener("nested"), handler(handler) {}
-        bool Process(BMsgMessageRef message) override
+        bool Process(const BMsgMessageRef& message) override
         {
             if (static_cast<BMsgTestMessage*>(message.Get())->payload == 1) {
                 BMsgMessageRef extra = MakePayload("BMsgTestAlpha", 3);
@@ -287,4 +288,59 @@ TEST_F(BMsgHandlerTest, DestructorLogsAndReleasesWithoutPooling)
     EXPECT_EQ(BMsgPool<BMsgTestAlpha>::GetFreeCount(), free);
     const std::string text = capture.Text();
     EXPECT_EQ(text.rfind("Destroying Message Handler\n\tTotal Msg Sent    : 0\n", 0), 0u) << text;
+}
+
+// Once the pools, the queues and the handles' count cells have grown to what a
+// frame needs, posting, pumping, filtering and recycling allocate nothing.
+TEST_F(BMsgHandlerTest, AWarmPumpThroughFiltersAllocatesNothing)
+{
+    struct Counter : BMsgListener {
+        explicit Counter(uint32_t* count) : BMsgListener("counter"), count(count) {}
+        bool Process(const BMsgMessageRef&) override
+        {
+            ++*count;
+            return true;
+        }
+        uint32_t* count;
+    };
+    uint32_t delivered = 0;
+    m_handler->ClearChildren();
+    const struct {
+        int8_t player;
+        uint8_t category;
+        uint8_t id;
+    } filters[] = {{-1, 12, 1}, {-1, 12, 0xFF}, {2, 0xFF, 0xFF}, {-1, 13, 1}, {-1, 14, 0xFF}};
+    for (const auto& f : filters) {
+        BMsgListenerRef filter(new BMsgFilter("filter", f.player, f.category, f.id));
+        filter->AddChild(BMsgListenerRef(new Counter(&delivered)));
+        m_handler->AddChild(filter);
+    }
+    const BUtlString names[] = {"BMsgTestAlpha", "BMsgTestBeta", "BMsgTestGamma"};
+    BMsgFactory* factory = GetMessageFactory();
+    const auto frame = [&] {
+        for (uint32_t i = 0; i < 60; ++i) {
+            BMsgMessageRef message;
+            if (i % 2 == 0) {
+                factory->CreateMessageByName(message, names[i % 3]);
+            } else {
+                factory->CreateMessage(message, i % 3 == 2 ? 13 : 12, i % 3 == 1 ? 2 : 1);
+            }
+            message->SetPlayer(static_cast<int8_t>(i % 4));
+            m_handler->Post(std::move(message));
+        }
+        m_handler->Pump();
+    };
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    delivered = 0;
+    const uint64_t before = BenchAllocationCount();
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    const uint64_t allocations = BenchAllocationCount() - before;
+    EXPECT_EQ(allocations, 0u);
+    // Per frame: 20 of each class; alpha passes two filters, beta one, gamma
+    // one, and player 2's 15 messages the player filter as well.
+    EXPECT_EQ(delivered, 10u * (20 * 2 + 20 + 20 + 15));
 }

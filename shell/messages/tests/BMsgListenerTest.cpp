@@ -201,7 +201,7 @@ TEST(BMsgListener, ChildMayRemoveItselfDuringDelivery)
     std::vector<Delivery> log;
     struct Leaving : RecordingListener {
         Leaving(BMsgListener* parent, std::vector<Delivery>* log) : RecordingListener("leaving", log), parent(parent) {}
-        bool Process(BMsgMessageRef message) override
+        bool Process(const BMsgMessageRef& message) override
         {
             RecordingListener::Process(message);
             if (self) {

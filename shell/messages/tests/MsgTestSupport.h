@@ -77,7 +77,7 @@ public:
         : BMsgListener(name), m_log(log), m_answer(answer)
     {
     }
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         BMsgListener::Process(message);
         m_log->push_back({GetName().CStr(), message->GetPlayer(), message->GetCategory(), message->GetId()});

@@ -34,9 +34,13 @@ std::string GroupList(const std::vector<uint32_t>& ids)
 {
     std::string text = "[";
     for (size_t i = 0; i < ids.size(); ++i) {
-        text += (i > 0 ? " " : "") + std::to_string(ids[i]);
+        if (i > 0) {
+            text += ' ';
+        }
+        text += std::to_string(ids[i]);
     }
-    return text + "]";
+    text += ']';
+    return text;
 }
 
 std::string Number(float value)
@@ -128,11 +132,14 @@ class PlayHarness::TraceListener : public BMsgListener {
 public:
     explicit TraceListener(PlayHarness& harness) : BMsgListener("vxplay trace"), m_harness(harness) {}
 
-    bool Process(BMsgMessageRef message) override
+    bool Process(const BMsgMessageRef& message) override
     {
         // The harness's own input messages are the timeline, already written.
         if (message->GetCategory() != BMsgUserInput::kCategory) {
-            m_harness.Line(message->GetPlayer()) << DescribeMessage(message) << "\n";
+            // A stream that takes nothing (a benchmark's) is not worth the text.
+            if (m_harness.m_trace.good()) {
+                m_harness.Line(message->GetPlayer()) << DescribeMessage(message) << "\n";
+            }
             m_harness.OnMessage(message);
         }
         return false;

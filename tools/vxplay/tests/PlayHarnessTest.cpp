@@ -210,6 +210,42 @@ TEST_F(PlayHarnessTest, InputForAPlayerTheGameLacksIsSkipped)
     EXPECT_EQ(trace.find("p3"), std::string::npos) << trace;
 }
 
+// A trace stream that takes nothing (as the benchmark's) skips the writing, not
+// the play: the worlds' part (level ends, game over, relayed events) still runs.
+TEST_F(PlayHarnessTest, DiscardedTracePlaysTheSameGames)
+{
+    const std::string timelines[] = {ReadSource("tools/vxplay/tests/fixtures/ClearAndTopOut.txt"), kVersusClear};
+    for (const std::string& text : timelines) {
+        m_trace.str("");
+        Play(text, PlayScript());
+        ASSERT_TRUE(m_started);
+        PlayTimeline timeline;
+        std::string error;
+        ASSERT_TRUE(timeline.Parse(text, &error)) << error;
+        std::vector<PlayHarness::PlayerResult> traced;
+        for (uint32_t p = 0; p < timeline.players; ++p) {
+            traced.push_back(m_harness->GetResult(p));
+        }
+        const uint32_t tracedTime = m_harness->GetTime();
+        m_harness.reset();
+
+        std::ostream discard(nullptr);
+        PlayHarness quiet(discard);
+        ASSERT_TRUE(quiet.Start(timeline, PlayScript()));
+        quiet.Run();
+        EXPECT_EQ(quiet.GetTime(), tracedTime);
+        for (uint32_t p = 0; p < timeline.players; ++p) {
+            const PlayHarness::PlayerResult& r = quiet.GetResult(p);
+            EXPECT_EQ(r.over, traced[p].over) << p;
+            EXPECT_EQ(r.won, traced[p].won) << p;
+            EXPECT_EQ(r.levelsEnded, traced[p].levelsEnded) << p;
+            EXPECT_EQ(r.score, traced[p].score) << p;
+            EXPECT_EQ(r.lines, traced[p].lines) << p;
+            EXPECT_EQ(r.level, traced[p].level) << p;
+        }
+    }
+}
+
 TEST_F(PlayHarnessTest, RunFolderScriptsWhenNoneIsGiven)
 {
     // Without the run folder's scripts the store cannot load.
