@@ -2,13 +2,79 @@
 
 #include <climits>
 #include <cmath>
+#include <mutex>
+#include <new>
 
 #include "foundation/BUtlRandom.h"
 #include "gameplay/engine/Grid.h"
 #include "gameplay/script/MinoList.h"
 #include "gameplay/script/TetraminoList.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VX_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define VX_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define VX_POISON(block, size) ((void)(block), (void)(size))
+#define VX_UNPOISON(block, size) ((void)(block), (void)(size))
+#endif
+
 namespace {
+
+constexpr size_t kBlockGrain = 16;  // block sizes step by this, which is also their alignment
+constexpr size_t kBlockSizes = 8;   // blocks of 16 to 128 bytes
+constexpr size_t kSlabBytes = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// The blocks of one size for one thread: those given back, and the uncut
+// rest of the newest slab.
+struct BlockList {
+    FreeBlock* free;
+    char* next;
+    char* end;
+};
+
+thread_local BlockList t_blocks[kBlockSizes];
+
+// Every slab cut so far, linked through its first bytes: they stay reachable
+// for the process's life, also when the thread that cut them has ended.
+struct Slab {
+    Slab* previous;
+};
+std::mutex g_slabMutex;
+Slab* g_slabs = nullptr;
+
+char* NewSlab()
+{
+    auto* slab = static_cast<Slab*>(::operator new(kSlabBytes));
+    {
+        const std::lock_guard<std::mutex> lock(g_slabMutex);
+        slab->previous = g_slabs;
+        g_slabs = slab;
+    }
+    char* blocks = reinterpret_cast<char*>(slab) + kBlockGrain;
+    VX_POISON(blocks, kSlabBytes - kBlockGrain);
+    return blocks;
+}
+
+// A block from a new slab, or from the heap for a size beyond the blocks'.
+[[gnu::noinline]] void* AllocateFurther(size_t size)
+{
+    if (size == 0 || size > kBlockGrain * kBlockSizes) {
+        return ::operator new(size);
+    }
+    const size_t bytes = ((size - 1) / kBlockGrain + 1) * kBlockGrain;
+    BlockList& list = t_blocks[(size - 1) / kBlockGrain];
+    list.next = NewSlab();
+    list.end = list.next + (kSlabBytes - kBlockGrain);
+    void* block = list.next;
+    list.next += bytes;
+    VX_UNPOISON(block, bytes);
+    return block;
+}
 
 BUtlRandom& ScriptRandom()
 {
@@ -148,18 +214,42 @@ double Evaluate(const ScriptExpression& node, const ScriptValueSource& engine)
 
 }  // namespace
 
-bool ScriptExpression::SetChild(uint32_t slot, std::unique_ptr<ScriptExpression> child)
+void* ScriptNodeMemory::Allocate(size_t size)
 {
-    if (slot >= kChildren) {
-        return false;
+    if (size - 1 < kBlockGrain * kBlockSizes) {
+        const size_t index = (size - 1) / kBlockGrain;
+        const size_t bytes = (index + 1) * kBlockGrain;
+        BlockList& list = t_blocks[index];
+        if (FreeBlock* block = list.free) {
+            VX_UNPOISON(block, bytes);
+            list.free = block->next;
+            return block;
+        }
+        if (size_t(list.end - list.next) >= bytes) {
+            void* block = list.next;
+            list.next += bytes;
+            VX_UNPOISON(block, bytes);
+            return block;
+        }
     }
-    m_children[slot] = std::move(child);
-    return true;
+    return AllocateFurther(size);
 }
 
-const ScriptExpression* ScriptExpression::GetChild(uint32_t slot) const
+void ScriptNodeMemory::Release(void* block, size_t size) noexcept
 {
-    return slot < kChildren ? m_children[slot].get() : nullptr;
+    if (block == nullptr) {
+        return;
+    }
+    if (size == 0 || size > kBlockGrain * kBlockSizes) {
+        ::operator delete(block);
+        return;
+    }
+    const size_t index = (size - 1) / kBlockGrain;
+    BlockList& list = t_blocks[index];
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = list.free;
+    list.free = freed;
+    VX_POISON(block, (index + 1) * kBlockGrain);
 }
 
 float EvaluateScriptExpression(const ScriptExpression& node, const ScriptValueSource& engine)

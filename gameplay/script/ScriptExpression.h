@@ -3,6 +3,7 @@
 // engine. Values are 32-bit floats; truth is 1.0 or 0.0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -46,9 +47,23 @@ constexpr int32_t kOr = 128;
 constexpr int32_t kConditional = 129;  // a ? b : c
 }  // namespace ScriptCode
 
+// Memory for the nodes of parsed scripts (expressions and statements), made
+// by the thousand for each game and kept as long as its engine: blocks of a
+// few sizes, cut from large slabs and reused through a free list of each
+// thread, where a heap allocation each would cost several times as much.
+// Blocks go back to their list, never to the heap; larger objects go to the
+// heap directly.
+namespace ScriptNodeMemory {
+void* Allocate(size_t size);
+void Release(void* block, size_t size) noexcept;
+}  // namespace ScriptNodeMemory
+
 class ScriptExpression {
 public:
     static constexpr uint32_t kChildren = 3;
+
+    static void* operator new(size_t size) { return ScriptNodeMemory::Allocate(size); }
+    static void operator delete(void* block, size_t size) noexcept { ScriptNodeMemory::Release(block, size); }
 
     ScriptExpression() = default;
     ScriptExpression(int32_t code, float constant = 0.0f) : m_constant(constant), m_code(code) {}
@@ -58,8 +73,15 @@ public:
 
     // Takes ownership of child and deletes the tree the slot held before;
     // slots of 3 and more are refused (false) and child is deleted.
-    bool SetChild(uint32_t slot, std::unique_ptr<ScriptExpression> child);
-    const ScriptExpression* GetChild(uint32_t slot) const;
+    bool SetChild(uint32_t slot, std::unique_ptr<ScriptExpression> child)
+    {
+        if (slot >= kChildren) {
+            return false;
+        }
+        m_children[slot] = std::move(child);
+        return true;
+    }
+    const ScriptExpression* GetChild(uint32_t slot) const { return slot < kChildren ? m_children[slot].get() : nullptr; }
 
     float GetConstant() const { return m_constant; }
     void SetConstant(float value) { m_constant = value; }

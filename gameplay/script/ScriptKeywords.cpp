@@ -1,6 +1,9 @@
 #include "gameplay/script/ScriptKeywords.h"
 
 #include <array>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -320,4 +323,89 @@ const char* GetScriptTokenName(ScriptTok token)
     }();
     const size_t index = size_t(token);
     return index < names.size() && names[index] != nullptr ? names[index] : "unknown token";
+}
+
+ScriptKeywordTree::ScriptKeywordTree()
+{
+    // Built with a list of children per node, then laid out with each node's
+    // edges side by side.
+    std::vector<std::vector<std::pair<uint8_t, uint32_t>>> children(1);
+    std::vector<ScriptTok> tokens(1, ScriptTok::EndOfInput);
+    auto child = [&](uint32_t node, uint8_t byte) {
+        for (const auto& [b, next] : children[node]) {
+            if (b == byte) {
+                return next;
+            }
+        }
+        const auto next = uint32_t(children.size());
+        children[node].emplace_back(byte, next);
+        children.emplace_back();
+        tokens.push_back(ScriptTok::EndOfInput);
+        return next;
+    };
+    for (const ScriptKeyword& keyword : kKeywords) {
+        const size_t length = std::strlen(keyword.spelling);
+        std::vector<size_t> eitherCase;
+        for (size_t i = 0; i < length; ++i) {
+            const char c = keyword.spelling[i];
+            if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && keyword.EitherCaseAt(uint32_t(i))) {
+                eitherCase.push_back(i);
+            }
+        }
+        for (uint32_t form = 0; form < (1u << eitherCase.size()); ++form) {
+            std::string text(keyword.spelling, length);
+            for (size_t bit = 0; bit < eitherCase.size(); ++bit) {
+                if ((form & (1u << bit)) != 0) {
+                    text[eitherCase[bit]] = char(text[eitherCase[bit]] ^ 0x20);
+                }
+            }
+            uint32_t node = 0;
+            for (const char c : text) {
+                node = child(node, uint8_t(c));
+            }
+            if (tokens[node] == ScriptTok::EndOfInput) {
+                tokens[node] = keyword.token;
+            }
+        }
+    }
+    // Classes for the bytes that keywords use, in order of first use.
+    uint32_t classes = 1;
+    for (const auto& edges : children) {
+        for (const auto& [byte, next] : edges) {
+            if (m_class[byte] == 0 && classes < kClasses) {
+                m_class[byte] = uint8_t(classes++);
+            }
+        }
+    }
+    m_nodes.resize(children.size());
+    for (uint32_t node = 0; node < children.size(); ++node) {
+        Node& n = m_nodes[node];
+        n.firstEdge = uint32_t(m_edgeBytes.size());
+        n.edgeCount = uint16_t(children[node].size());
+        n.token = tokens[node];
+        for (const auto& [byte, next] : children[node]) {
+            m_edgeBytes.push_back(byte);
+            m_edgeChildren.push_back(next);
+        }
+        // The root has its own table. With more bytes than classes some would
+        // have no place in a row: then every node searches its edges.
+        const bool everyByteClassed = classes < kClasses;
+        if (node != 0 && children[node].size() > kMostEdgesSearched && everyByteClassed &&
+            m_rows.size() / kClasses < kNoRow) {
+            n.row = uint16_t(m_rows.size() / kClasses);
+            m_rows.resize(m_rows.size() + kClasses, 0);
+            for (const auto& [byte, next] : children[node]) {
+                m_rows[size_t(n.row) * kClasses + m_class[byte]] = next;
+            }
+        }
+    }
+    for (const auto& [byte, next] : children[0]) {
+        m_start[byte] = next;
+    }
+}
+
+const ScriptKeywordTree& ScriptKeywordTree::Get()
+{
+    static const ScriptKeywordTree tree;
+    return tree;
 }

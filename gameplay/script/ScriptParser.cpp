@@ -56,6 +56,9 @@ constexpr SearchTypeWord kSearchTypes[] = {
     {T::Ribbon, PatternSearchType::Ribbon},
 };
 
+constexpr TokenIndex kEventLineIndex(kEventLines);
+constexpr TokenIndex kSearchTypeIndex(kSearchTypes);
+
 }  // namespace
 
 int32_t ScriptParse(ScriptStore& store)
@@ -64,7 +67,9 @@ int32_t ScriptParse(ScriptStore& store)
     return parser.Run();
 }
 
-ScriptParser::ScriptParser(ScriptStore& store, TEManagerListener* listener) : m_store(store), m_listener(listener) {}
+ScriptParser::ScriptParser(ScriptStore& store, TEManagerListener* listener)
+    : m_store(store), m_scanner(store.GetScanner()), m_listener(listener)
+{}
 
 ScriptParser::~ScriptParser() = default;
 
@@ -99,52 +104,20 @@ ScriptParser::Block::Block(ScriptParser& parser, ScriptTok keyword) : Nest(parse
 
 void ScriptParser::Block::Close() { m_owner.Expect(T::RBrace); }
 
-ScriptTok ScriptParser::Peek()
-{
-    if (!m_havePeek) {
-        m_peek = m_store.GetScanner().Lex(m_peekValue);
-        m_havePeek = true;
-    }
-    return m_peek;
-}
-
-void ScriptParser::Take()
-{
-    Peek();
-    m_value = m_peekValue;
-    m_havePeek = false;
-}
-
-bool ScriptParser::Accept(ScriptTok token)
-{
-    if (Peek() != token) {
-        return false;
-    }
-    Take();
-    return true;
-}
-
-void ScriptParser::Expect(ScriptTok token)
-{
-    if (!Accept(token)) {
-        SyntaxError();
-    }
-}
-
 void ScriptParser::SyntaxError()
 {
     Report(ScriptParseError::kSyntax);
     throw Stop{};
 }
 
-void ScriptParser::Report(const char* message) { m_store.ReportParseError(message, m_store.GetScanner().GetTokenText()); }
+void ScriptParser::Report(const char* message) { m_store.ReportParseError(message, m_scanner.GetTokenText()); }
 
 // --- values ---------------------------------------------------------------------------
 
 uint32_t ScriptParser::Integer()
 {
     Expect(T::Integer);
-    return uint32_t(m_value.integer);
+    return uint32_t(Value().integer);
 }
 
 float ScriptParser::Number()
@@ -152,9 +125,9 @@ float ScriptParser::Number()
     const bool negative = Accept(T::Minus);
     float value = 0.0f;
     if (Accept(T::Integer)) {
-        value = float(m_value.integer);
+        value = float(Value().integer);
     } else if (Accept(T::Number)) {
-        value = m_value.number;
+        value = Value().number;
     } else {
         SyntaxError();
     }
@@ -164,7 +137,7 @@ float ScriptParser::Number()
 BUtlString ScriptParser::String()
 {
     Expect(T::String);
-    return BUtlString(m_value.text);
+    return BUtlString(Value().text);
 }
 
 uint32_t ScriptParser::IntegerAfter(ScriptTok keyword)
@@ -491,7 +464,7 @@ void ScriptParser::ParsePattern()
     Expect(T::Method);
     if (Accept(T::Search)) {
         Expect(T::SearchType);
-        const SearchTypeWord* found = FindEntry(kSearchTypes, Peek());
+        const SearchTypeWord* found = kSearchTypeIndex.Find(Peek());
         if (found == nullptr) {
             SyntaxError();
         }
@@ -689,7 +662,7 @@ void ScriptParser::ParseIterator(uint32_t slot, uint32_t script, bool primary)
 void ScriptParser::ParseEventScripts()
 {
     Block block(*this, T::EventScripts);
-    while (const EventLine* line = FindEntry(kEventLines, Peek())) {
+    while (const EventLine* line = kEventLineIndex.Find(Peek())) {
         OptionalEvent(line->token, line->number);
     }
     block.Close();

@@ -75,9 +75,13 @@ constexpr ScriptParser::DigitWord kDigitWords[] = {
     {T::Mino, ScriptCode::kMinoD0},
 };
 
+constexpr TokenIndex kBinaryOperatorIndex(kBinaryOperators);
+constexpr TokenIndex kValueWordIndex(kValueWords);
+constexpr TokenIndex kDigitWordIndex(kDigitWords);
+
 }  // namespace
 
-const ScriptParser::DigitWord* ScriptParser::FindDigitWord(ScriptTok token) { return FindEntry(kDigitWords, token); }
+const ScriptParser::DigitWord* ScriptParser::FindDigitWord(ScriptTok token) { return kDigitWordIndex.Find(token); }
 
 bool ScriptParser::StartsExpression(ScriptTok token)
 {
@@ -94,7 +98,7 @@ bool ScriptParser::StartsExpression(ScriptTok token)
     default:
         break;
     }
-    return FindDigitWord(token) != nullptr || FindEntry(kValueWords, token) != nullptr;
+    return FindDigitWord(token) != nullptr || kValueWordIndex.Find(token) != nullptr;
 }
 
 int32_t ScriptParser::DigitVariable(int32_t base, bool withDot)
@@ -161,7 +165,7 @@ ScriptParser::Expr ScriptParser::ParseBinary(uint32_t minLevel) { return ParseBi
 ScriptParser::Expr ScriptParser::ParseBinaryFrom(Expr lhs, uint32_t minLevel)
 {
     for (;;) {
-        const BinaryOperator* op = FindEntry(kBinaryOperators, Peek());
+        const BinaryOperator* op = kBinaryOperatorIndex.Find(Peek());
         if (op == nullptr || op->level < minLevel) {
             return lhs;
         }
@@ -212,7 +216,7 @@ ScriptParser::Expr ScriptParser::ParsePrimary()
     if (token == T::Integer || token == T::Number) {
         return Leaf(ScriptCode::kNumber, Number());
     }
-    if (const ValueWord* word = FindEntry(kValueWords, token)) {
+    if (const ValueWord* word = kValueWordIndex.Find(token)) {
         Take();
         return Leaf(word->code);
     }

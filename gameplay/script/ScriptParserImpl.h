@@ -5,15 +5,16 @@
 // the token that the scanner matched last, as a table-driven parser's would.
 #pragma once
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "foundation/BUtlString.h"
 #include "gameplay/script/ScriptExpression.h"
 #include "gameplay/script/ScriptRunner.h"
+#include "gameplay/script/ScriptScanner.h"
 #include "gameplay/script/ScriptTokens.h"
 
 class ScriptStore;
@@ -33,15 +34,30 @@ constexpr const char* kNormalGarbage = "Invalid mino type in normal garbage!";
 constexpr const char* kSpecialGarbage = "Invalid mino type in special garbage!";
 }  // namespace ScriptParseError
 
-// The entry of a table of entries with a token field for that token; null
-// when the table has none.
-template <class Table>
-auto FindEntry(const Table& table, ScriptTok token) -> decltype(&*std::begin(table))
-{
-    const auto found =
-        std::find_if(std::begin(table), std::end(table), [token](const auto& entry) { return entry.token == token; });
-    return found != std::end(table) ? &*found : nullptr;
-}
+// The entries of a table of entries with a token field, by token: the first
+// entry of each token, or null when the table has none. Built at compile time
+// for the tables looked at with every token.
+template <class Entry, size_t N>
+class TokenIndex {
+public:
+    constexpr explicit TokenIndex(const Entry (&table)[N])
+    {
+        for (const Entry& entry : table) {
+            if (m_entries[size_t(entry.token)] == nullptr) {
+                m_entries[size_t(entry.token)] = &entry;
+            }
+        }
+    }
+
+    const Entry* Find(ScriptTok token) const
+    {
+        const auto index = size_t(token);
+        return index < m_entries.size() ? m_entries[index] : nullptr;
+    }
+
+private:
+    std::array<const Entry*, size_t(ScriptTok::Count)> m_entries{};
+};
 
 class ScriptParser {
 public:
@@ -92,6 +108,8 @@ private:
     void Take();
     bool Accept(ScriptTok token);
     void Expect(ScriptTok token);
+    // The value of the token taken last.
+    const ScriptTokenValue& Value() const { return m_values[m_taken]; }
     [[noreturn]] void SyntaxError();
     // A semantic error: reported, and the parse goes on.
     void Report(const char* message);
@@ -182,15 +200,52 @@ private:
     static ScriptExpressionRef Share(Expr e) { return ScriptExpressionRef(std::move(e.node)); }
 
     ScriptStore& m_store;
+    ScriptScanner& m_scanner;
     TEManagerListener* m_listener;
     std::unique_ptr<Tengine> m_ownEngine;  // the engine of a parse without a listener
     Tengine* m_engine = nullptr;
 
     bool m_havePeek = false;
     ScriptTok m_peek = ScriptTok::EndOfInput;
-    ScriptTokenValue m_peekValue{};
-    ScriptTokenValue m_value{};  // of the token taken last
+    // The values of the token taken last (m_taken) and of the next one: they
+    // change places at each token instead of being copied.
+    ScriptTokenValue m_values[2]{};
+    uint32_t m_taken = 0;
     uint32_t m_states = 0;
 
     BUtlString m_levelName;  // of the Level block being read
 };
+
+// The token helpers, read at every token.
+
+inline ScriptTok ScriptParser::Peek()
+{
+    if (!m_havePeek) {
+        m_peek = m_scanner.Lex(m_values[m_taken ^ 1]);
+        m_havePeek = true;
+    }
+    return m_peek;
+}
+
+inline void ScriptParser::Take()
+{
+    Peek();
+    m_taken ^= 1;
+    m_havePeek = false;
+}
+
+inline bool ScriptParser::Accept(ScriptTok token)
+{
+    if (Peek() != token) {
+        return false;
+    }
+    Take();
+    return true;
+}
+
+inline void ScriptParser::Expect(ScriptTok token)
+{
+    if (!Accept(token)) {
+        SyntaxError();
+    }
+}

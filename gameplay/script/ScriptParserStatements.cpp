@@ -76,6 +76,10 @@ constexpr KeywordKind kValueStatements[] = {
     {T::If, K::kIf}, {T::Score, K::kScore}, {T::Shuffle, K::kShuffle}, {T::MinoMood, K::kMinoMood},
 };
 
+constexpr TokenIndex kPlainStatementsIndex(kPlainStatements);
+constexpr TokenIndex kNamedStatementsIndex(kNamedStatements);
+constexpr TokenIndex kPositionStatementsIndex(kPositionStatements);
+constexpr TokenIndex kValueStatementsIndex(kValueStatements);
 
 bool PreloadSounds()
 {
@@ -116,11 +120,11 @@ void ScriptParser::ParseStatement(ScriptStatementList& list)
     Nest statement(*this, 1);
     const ScriptTok token = Peek();
     Take();
-    if (const PlainStatement* plain = FindEntry(kPlainStatements, token)) {
+    if (const PlainStatement* plain = kPlainStatementsIndex.Find(token)) {
         Emit(list, plain->kind, {}, {}, plain->integer, {});
         return;
     }
-    if (const KeywordKind* named = FindEntry(kNamedStatements, token)) {
+    if (const KeywordKind* named = kNamedStatementsIndex.Find(token)) {
         const BUtlString name = String();
         if (named->kind == K::kSound && PreloadSounds()) {
             // Loaded while the script is read, so that its first play does not wait.
@@ -129,7 +133,7 @@ void ScriptParser::ParseStatement(ScriptStatementList& list)
         Emit(list, named->kind, {}, {}, 0, name);
         return;
     }
-    if (const KeywordKind* positioned = FindEntry(kPositionStatements, token)) {
+    if (const KeywordKind* positioned = kPositionStatementsIndex.Find(token)) {
         const BUtlString name = String();
         Expect(T::At);
         Expr x = ParseExpression();
@@ -138,7 +142,7 @@ void ScriptParser::ParseStatement(ScriptStatementList& list)
         Emit(list, positioned->kind, std::move(x), std::move(y), 0, name);
         return;
     }
-    if (const KeywordKind* valued = FindEntry(kValueStatements, token)) {
+    if (const KeywordKind* valued = kValueStatementsIndex.Find(token)) {
         Emit(list, valued->kind, ParseExpression(), {}, 0, {});
         return;
     }
@@ -291,7 +295,7 @@ void ScriptParser::ParseLineColor(ScriptStatementList& list)
         const ScriptTok first = Peek();
         if (first == T::Integer || first == T::Number) {
             Take();
-            const float value = first == T::Integer ? float(m_value.integer) : m_value.number;
+            const float value = first == T::Integer ? float(Value().integer) : Value().number;
             if (Peek() == T::Comma) {
                 Emit(list, K::kDefaultLineColor, {}, {}, ColourRest(negative ? -value : value), {});
                 return;

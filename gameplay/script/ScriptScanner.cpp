@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "foundation/BUtlLog.h"
 #include "gameplay/script/ScriptKeywords.h"
@@ -16,8 +16,15 @@ namespace {
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 
-int LowerLetter(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The first byte from p on that fails the test, or end.
+template <class Test>
+const uint8_t* SkipWhile(const uint8_t* p, const uint8_t* end, Test test)
+{
+    while (p < end && test(*p)) {
+        ++p;
+    }
+    return p;
+}
 
 // The scanner cannot go on; as a generated scanner would, it ends the process.
 [[noreturn]] void ScannerFatal(const char* text)
@@ -26,40 +33,77 @@ bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); 
     std::exit(2);
 }
 
-// Keywords by the byte they may begin with, so each token start tries only the
-// few that can match.
-const std::array<std::vector<const ScriptKeyword*>, 256>& KeywordsByFirstByte()
+// What a token may be, by its first byte.
+enum class Start : uint8_t {
+    Other,     // no rule but the last
+    Letter,    // a keyword may begin here
+    Blank,
+    Newline,
+    Slash,     // a comment or the operator
+    Star,      // a star comment at the beginning of a line, else the operator
+    Quote,
+    Digit,
+    Point,     // a number with a point or the operator
+    Compare,   // "<" ">" "!", alone or before "="
+    Operator,  // an operator of one character
+};
+
+struct StartTable {
+    std::array<Start, 256> start{};
+    std::array<ScriptTok, 256> single{};  // the operator of one character
+};
+
+constexpr StartTable MakeStartTable()
 {
-    static const std::array<std::vector<const ScriptKeyword*>, 256> table = [] {
-        std::array<std::vector<const ScriptKeyword*>, 256> byFirst;
-        for (const ScriptKeyword& keyword : GetScriptKeywords()) {
-            const auto first = static_cast<unsigned char>(keyword.spelling[0]);
-            byFirst[first].push_back(&keyword);
-            if (keyword.EitherCaseAt(0) && IsLetter(first)) {
-                byFirst[first ^ 0x20u].push_back(&keyword);  // the same letter in the other case
-            }
-        }
-        return byFirst;
-    }();
-    return table;
+    StartTable t;
+    const std::pair<char, ScriptTok> singles[] = {
+        {'{', ScriptTok::LBrace},  {'}', ScriptTok::RBrace},   {':', ScriptTok::Colon},     {',', ScriptTok::Comma},
+        {'(', ScriptTok::LParen},  {')', ScriptTok::RParen},   {'?', ScriptTok::Question},  {'.', ScriptTok::Dot},
+        {'-', ScriptTok::Minus},   {'!', ScriptTok::Bang},     {'#', ScriptTok::Hash},      {'@', ScriptTok::AtSign},
+        {'*', ScriptTok::Star},    {'/', ScriptTok::Slash},    {'\\', ScriptTok::Backslash}, {'%', ScriptTok::Percent},
+        {'^', ScriptTok::Caret},   {'+', ScriptTok::Plus},     {'<', ScriptTok::Less},      {'>', ScriptTok::Greater},
+        {'=', ScriptTok::Equal},   {'&', ScriptTok::Amp},      {'|', ScriptTok::Bar},
+    };
+    for (const auto& [c, token] : singles) {
+        t.start[uint8_t(c)] = Start::Operator;
+        t.single[uint8_t(c)] = token;
+    }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        t.start[size_t(c)] = Start::Letter;
+        t.start[size_t(c - 'A' + 'a')] = Start::Letter;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        t.start[size_t(c)] = Start::Digit;
+    }
+    t.start[uint8_t('<')] = Start::Compare;
+    t.start[uint8_t('>')] = Start::Compare;
+    t.start[uint8_t('!')] = Start::Compare;
+    t.start[uint8_t(' ')] = Start::Blank;
+    t.start[uint8_t('\t')] = Start::Blank;
+    t.start[uint8_t('\n')] = Start::Newline;
+    t.start[uint8_t('/')] = Start::Slash;
+    t.start[uint8_t('*')] = Start::Star;
+    t.start[uint8_t('"')] = Start::Quote;
+    t.start[uint8_t('.')] = Start::Point;
+    return t;
 }
 
-const ScriptKeyword* FindKeyword(ScriptTok token)
+constexpr StartTable kStarts = MakeStartTable();
+
+// Zero as an integer and as a number, and an empty text: the value of every
+// token. Only the first bytes are written; a string's text ends at its NUL.
+void ClearValue(ScriptTokenValue& value)
 {
-    for (const ScriptKeyword& keyword : GetScriptKeywords()) {
-        if (keyword.token == token) {
-            return &keyword;
-        }
-    }
-    return nullptr;
+    const uint64_t zero = 0;
+    std::memcpy(&value, &zero, sizeof zero);
 }
 
 // Integers follow atoi; text beyond the 32-bit range stays at the largest value.
-int32_t ToInteger(const std::string& digits)
+int32_t ToInteger(const uint8_t* digits, int32_t length)
 {
     int64_t value = 0;
-    for (const char c : digits) {
-        value = value * 10 + (c - '0');
+    for (int32_t i = 0; i < length; ++i) {
+        value = value * 10 + (digits[i] - '0');
         if (value > INT32_MAX) {
             return INT32_MAX;
         }
@@ -68,15 +112,38 @@ int32_t ToInteger(const std::string& digits)
 }
 
 // Numbers follow atof and are kept as floats; beyond the float range: infinity.
-float ToFloat(const std::string& text)
+float ToFloat(const uint8_t* text, int32_t length)
 {
-    const double value = std::strtod(text.c_str(), nullptr);
+    // With at most 15 digits, the digits as an integer and the power of ten of
+    // the fraction are exact doubles, and their quotient is rounded once, just
+    // as atof rounds the text.
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int32_t kExactDigits = 15;
+    double value = 0.0;
+    if (length <= kExactDigits + 1) {
+        uint64_t digits = 0;
+        int32_t fraction = 0;
+        bool afterPoint = false;
+        for (int32_t i = 0; i < length; ++i) {
+            if (text[i] == '.') {
+                afterPoint = true;
+                continue;
+            }
+            digits = digits * 10 + uint64_t(text[i] - '0');
+            fraction += afterPoint ? 1 : 0;
+        }
+        value = double(digits) / kPowersOfTen[fraction];
+    } else {
+        const std::string copy(reinterpret_cast<const char*>(text), size_t(length));
+        value = std::strtod(copy.c_str(), nullptr);
+    }
     return value > double(FLT_MAX) ? HUGE_VALF : float(value);
 }
 
 }  // namespace
 
-ScriptScanner::ScriptScanner(ScriptScannerInput& input) : m_input(input)
+ScriptScanner::ScriptScanner(ScriptScannerInput& input) : m_input(input), m_keywords(ScriptKeywordTree::Get())
 {
     m_buffer = static_cast<uint8_t*>(std::malloc(size_t(kInitialBufferSize)));
     if (m_buffer == nullptr) {
@@ -92,13 +159,34 @@ ScriptScanner::~ScriptScanner()
 
 void ScriptScanner::Restart()
 {
+    KeepTokenText();
     m_start = 0;
     m_end = 0;
     m_inputDone = false;
     m_atLineStart = true;
 }
 
-int ScriptScanner::Peek(int32_t offset)
+const char* ScriptScanner::GetTokenText() const
+{
+    KeepTokenText();
+    return m_text.c_str();
+}
+
+size_t ScriptScanner::GetTokenLength() const
+{
+    KeepTokenText();
+    return m_text.size();
+}
+
+void ScriptScanner::KeepTokenText() const
+{
+    if (m_textStart >= 0) {
+        m_text.assign(reinterpret_cast<const char*>(m_buffer + m_textStart), size_t(m_textLength));
+        m_textStart = -1;
+    }
+}
+
+int ScriptScanner::PeekFurther(int32_t offset)
 {
     while (m_start + offset >= m_end) {
         if (m_inputDone) {
@@ -113,6 +201,7 @@ void ScriptScanner::Fill()
 {
     // The current token moves to the front, so that its text stays in one piece.
     if (m_start > 0) {
+        KeepTokenText();
         std::memmove(m_buffer, m_buffer + m_start, size_t(m_end - m_start));
         m_end -= m_start;
         m_start = 0;
@@ -144,255 +233,240 @@ void ScriptScanner::Grow()
     m_size = size;
 }
 
-int32_t ScriptScanner::MatchSpelling(const ScriptKeyword& keyword)
+[[gnu::always_inline]] inline int32_t ScriptScanner::MatchKeyword(ScriptTok& token)
 {
-    int32_t i = 0;
-    for (; keyword.spelling[i] != '\0'; ++i) {
-        const int want = static_cast<unsigned char>(keyword.spelling[i]);
-        const int c = Peek(i);
-        if (c == want) {
+    for (;;) {
+        const ScriptKeywordTree::Match match =
+            m_keywords.Longest(m_buffer + m_start, size_t(m_end - m_start));
+        // A keyword that may go on past the buffered bytes is looked at again
+        // once more have been read.
+        if (match.cut && PeekFurther(m_end - m_start) >= 0) {
             continue;
         }
-        if (c < 0 || !IsLetter(want) || !keyword.EitherCaseAt(uint32_t(i)) || LowerLetter(c) != LowerLetter(want)) {
-            return 0;
+        token = match.token;
+        return match.length;
+    }
+}
+
+int32_t ScriptScanner::MatchGarbageLine(int32_t from)
+{
+    int32_t i = MatchBlanks(from);
+    // Files written with CR LF line ends, and a comment behind the word,
+    // still end the statement at this line.
+    if (Peek(i) == '/' && Peek(i + 1) == '/') {
+        i = MatchToLineEnd(i + 2);
+    } else if (Peek(i) == '\r') {
+        ++i;
+    }
+    return Peek(i) == '\n' ? i + 1 : 0;
+}
+
+template <class Find>
+[[gnu::always_inline]] inline int32_t ScriptScanner::Span(int32_t from, Find find)
+{
+    // Through the buffered bytes at once; past them, on into the next reads.
+    const uint8_t* begin = m_buffer + m_start;
+    const uint8_t* end = m_buffer + m_end;
+    int32_t i = from;
+    if (begin + i < end) {
+        i = int32_t(find(begin + i, end) - begin);
+        if (begin + i < end) {
+            return i;
+        }
+    }
+    return SpanFurther(i, find);
+}
+
+template <class Find>
+int32_t ScriptScanner::SpanFurther(int32_t from, Find find)
+{
+    int32_t i = from;
+    while (PeekFurther(i) >= 0) {
+        const uint8_t* begin = m_buffer + m_start;
+        const uint8_t* end = m_buffer + m_end;
+        i = int32_t(find(begin + i, end) - begin);
+        if (begin + i < end) {
+            break;
         }
     }
     return i;
-}
-
-int32_t ScriptScanner::MatchKeyword(ScriptTok& token)
-{
-    int32_t best = 0;
-    for (const ScriptKeyword* keyword : KeywordsByFirstByte()[size_t(Peek(0))]) {
-        const int32_t length = MatchSpelling(*keyword);
-        if (length > best) {
-            best = length;
-            token = keyword->token;
-        }
-    }
-    return best;
-}
-
-int32_t ScriptScanner::MatchGarbageLine(ScriptTok& token)
-{
-    static const ScriptKeyword* const kForms[] = {FindKeyword(ScriptTok::Garbage), FindKeyword(ScriptTok::MixedGarbage)};
-    for (const ScriptKeyword* form : kForms) {
-        int32_t i = form != nullptr ? MatchSpelling(*form) : 0;
-        if (i == 0) {
-            continue;
-        }
-        while (IsBlank(Peek(i))) {
-            ++i;
-        }
-        // Files written with CR LF line ends, and a comment behind the word,
-        // still end the statement at this line.
-        if (Peek(i) == '/' && Peek(i + 1) == '/') {
-            i = MatchToLineEnd(i + 2);
-        } else if (Peek(i) == '\r') {
-            ++i;
-        }
-        if (Peek(i) != '\n') {
-            continue;
-        }
-        token = form->token == ScriptTok::Garbage ? ScriptTok::GarbageLine : ScriptTok::MixedGarbageLine;
-        return i + 1;
-    }
-    return 0;
 }
 
 int32_t ScriptScanner::MatchToLineEnd(int32_t from)
 {
-    int32_t i = from;
-    for (int c = Peek(i); c >= 0 && c != '\n'; c = Peek(++i)) {
-    }
-    return i;
-}
-
-int32_t ScriptScanner::MatchStarComment()
-{
-    if (!m_atLineStart) {
-        return 0;
-    }
-    int32_t i = 0;
-    while (IsBlank(Peek(i))) {
-        ++i;
-    }
-    return Peek(i) == '*' ? MatchToLineEnd(i + 1) : 0;
+    return Span(from, [](const uint8_t* p, const uint8_t* end) {
+        const void* newline = std::memchr(p, '\n', size_t(end - p));
+        return newline != nullptr ? static_cast<const uint8_t*>(newline) : end;
+    });
 }
 
 int32_t ScriptScanner::MatchString()
 {
-    if (Peek(0) != '"') {
-        return 0;
-    }
-    int32_t i = 1;
-    int c = Peek(i);
-    for (; c >= 0 && c != '"' && c != '\n'; c = Peek(++i)) {
-    }
+    const int32_t i = Span(1, [](const uint8_t* p, const uint8_t* end) {
+        return SkipWhile(p, end, [](uint8_t c) { return c != '"' && c != '\n'; });
+    });
     // A quote with neither a closing quote nor a newline before the end of the
     // input is no string.
-    return c < 0 ? 0 : i + 1;
+    return Peek(i) < 0 ? 0 : i + 1;
 }
 
-int32_t ScriptScanner::MatchDigits(int32_t from)
+[[gnu::always_inline]] inline int32_t ScriptScanner::MatchDigits(int32_t from)
 {
-    int32_t i = from;
-    while (IsDigit(Peek(i))) {
-        ++i;
-    }
-    return i;
+    return Span(from, [](const uint8_t* p, const uint8_t* end) { return SkipWhile(p, end, IsDigit); });
 }
 
-int32_t ScriptScanner::MatchPointNumber()
+int32_t ScriptScanner::MatchBlanks(int32_t from)
 {
-    const int32_t point = MatchDigits(0);
-    if (Peek(point) != '.') {
-        return 0;
-    }
-    const int32_t end = MatchDigits(point + 1);
-    return end > point + 1 ? end : 0;
+    return Span(from, [](const uint8_t* p, const uint8_t* end) { return SkipWhile(p, end, IsBlank); });
 }
 
-int32_t ScriptScanner::MatchOperator(ScriptTok& token)
+ScriptTok ScriptScanner::Token(ScriptTok token, int32_t length)
 {
-    const int c = Peek(0);
-    if (Peek(1) == '=') {
-        switch (c) {
-        case '<': token = ScriptTok::LessEqual; return 2;
-        case '>': token = ScriptTok::GreaterEqual; return 2;
-        case '!': token = ScriptTok::NotEqual; return 2;
-        default: break;
-        }
-    }
-    switch (c) {
-    case '{': token = ScriptTok::LBrace; return 1;
-    case '}': token = ScriptTok::RBrace; return 1;
-    case ':': token = ScriptTok::Colon; return 1;
-    case ',': token = ScriptTok::Comma; return 1;
-    case '(': token = ScriptTok::LParen; return 1;
-    case ')': token = ScriptTok::RParen; return 1;
-    case '?': token = ScriptTok::Question; return 1;
-    case '.': token = ScriptTok::Dot; return 1;
-    case '-': token = ScriptTok::Minus; return 1;
-    case '!': token = ScriptTok::Bang; return 1;
-    case '#': token = ScriptTok::Hash; return 1;
-    case '@': token = ScriptTok::AtSign; return 1;
-    case '*': token = ScriptTok::Star; return 1;
-    case '/': token = ScriptTok::Slash; return 1;
-    case '\\': token = ScriptTok::Backslash; return 1;
-    case '%': token = ScriptTok::Percent; return 1;
-    case '^': token = ScriptTok::Caret; return 1;
-    case '+': token = ScriptTok::Plus; return 1;
-    case '<': token = ScriptTok::Less; return 1;
-    case '>': token = ScriptTok::Greater; return 1;
-    case '=': token = ScriptTok::Equal; return 1;
-    case '&': token = ScriptTok::Amp; return 1;
-    case '|': token = ScriptTok::Bar; return 1;
-    default: return 0;
-    }
-}
-
-ScriptScanner::Match ScriptScanner::Longest()
-{
-    Match best;
-    // Rules are tried in priority order; a later rule wins only with a longer match.
-    auto offer = [&best](Rule rule, int32_t length, ScriptTok token = ScriptTok::EndOfInput) {
-        if (length > best.length) {
-            best = Match{rule, length, token};
-        }
-    };
-    ScriptTok keyword = ScriptTok::EndOfInput;
-    const int32_t keywordLength = MatchKeyword(keyword);
-    offer(Rule::Keyword, keywordLength, keyword);
-    ScriptTok garbage = ScriptTok::EndOfInput;
-    const int32_t garbageLength = MatchGarbageLine(garbage);
-    offer(Rule::GarbageLine, garbageLength, garbage);
-    const int c = Peek(0);
-    offer(Rule::Blank, IsBlank(c) ? 1 : 0);
-    offer(Rule::LineComment, c == '/' && Peek(1) == '/' ? MatchToLineEnd(2) : 0);
-    offer(Rule::StarComment, MatchStarComment());
-    offer(Rule::String, MatchString());
-    offer(Rule::PointNumber, MatchPointNumber());
-    offer(Rule::Integer, MatchDigits(0));
-    ScriptTok op = ScriptTok::EndOfInput;
-    const int32_t operatorLength = MatchOperator(op);
-    offer(Rule::Operator, operatorLength, op);
-    offer(Rule::Newline, c == '\n' ? 1 : 0);
-    offer(Rule::Other, 1);
-    return best;
+    m_textStart = m_start;
+    m_textLength = length;
+    m_start += length;
+    m_atLineStart = false;
+    return token;
 }
 
 ScriptTok ScriptScanner::Lex(ScriptTokenValue& value)
 {
+    // Each byte leads only to the rules that can begin with it. Between two
+    // matches of the same length the earlier rule wins: keyword, Garbage line,
+    // blank, "//" comment, star comment, string, number with a point,
+    // integer, operator, newline, other character.
     for (;;) {
-        if (Peek(0) < 0) {
+        const int c = Peek(0);
+        if (c < 0) {
+            m_textStart = -1;
             m_text.clear();
             Restart();
-            std::memset(&value, 0, sizeof value);
+            ClearValue(value);
             return ScriptTok::EndOfInput;
         }
-        const Match match = Longest();
-        const uint8_t* text = m_buffer + m_start;
-        const bool endsLine = text[match.length - 1] == '\n';
-        m_start += match.length;
-        m_atLineStart = endsLine;
-
-        switch (match.rule) {
-        case Rule::Blank:
-        case Rule::LineComment:
-        case Rule::StarComment:
+        switch (kStarts.start[uint8_t(c)]) {
+        case Start::Letter: {
+            ScriptTok keyword = ScriptTok::EndOfInput;
+            const int32_t length = MatchKeyword(keyword);
+            if (length == 0) {
+                break;  // a letter that begins no keyword
+            }
+            ClearValue(value);
+            // "Garbage" or "Mixed Garbage" ending its line is longer than the
+            // keyword alone; no other keyword begins with either.
+            if (keyword == ScriptTok::Garbage || keyword == ScriptTok::MixedGarbage) {
+                const int32_t line = MatchGarbageLine(length);
+                if (line > 0) {
+                    Token(ScriptTok::EndOfInput, line);
+                    m_atLineStart = true;
+                    // Its newline counts, so that later error reports name the right line.
+                    m_input.CountLine();
+                    return keyword == ScriptTok::Garbage ? ScriptTok::GarbageLine : ScriptTok::MixedGarbageLine;
+                }
+            }
+            return Token(keyword, length);
+        }
+        case Start::Blank:
+            // At the beginning of a line the blanks may lead to a star comment.
+            if (m_atLineStart) {
+                const int32_t blanks = MatchBlanks(1);
+                m_start += Peek(blanks) == '*' ? MatchToLineEnd(blanks + 1) : blanks;
+            } else {
+                // Each blank is a token of its own, skipped: the buffer never
+                // has to hold the run.
+                do {
+                    ++m_start;
+                } while (m_start < m_end && IsBlank(m_buffer[m_start]));
+            }
+            m_atLineStart = false;
             continue;
-        case Rule::Newline:
+        case Start::Newline:
+            ++m_start;
+            m_atLineStart = true;
             m_input.CountLine();
             continue;
-        case Rule::Other:
-            Echo(text[0]);
-            continue;
-        default:
+        case Start::Slash:
+            if (Peek(1) == '/') {
+                m_start += MatchToLineEnd(2);
+                m_atLineStart = false;
+                continue;
+            }
+            ClearValue(value);
+            return Token(ScriptTok::Slash, 1);
+        case Start::Star:
+            if (m_atLineStart) {
+                m_start += MatchToLineEnd(1);
+                m_atLineStart = false;
+                continue;
+            }
+            ClearValue(value);
+            return Token(ScriptTok::Star, 1);
+        case Start::Quote: {
+            const int32_t length = MatchString();
+            if (length == 0) {
+                break;  // no string: the quote is no rule's
+            }
+            TakeString(value, m_buffer + m_start, length);
+            Token(ScriptTok::String, length);
+            // A string ended by a newline takes it along; it counts all the same.
+            if (m_buffer[m_start - 1] == '\n') {
+                m_atLineStart = true;
+                m_input.CountLine();
+            }
+            return ScriptTok::String;
+        }
+        case Start::Digit: {
+            const int32_t digits = MatchDigits(1);
+            ClearValue(value);
+            if (Peek(digits) == '.' && IsDigit(Peek(digits + 1))) {
+                const int32_t length = MatchDigits(digits + 2);
+                value.number = ToFloat(m_buffer + m_start, length);
+                return Token(ScriptTok::Number, length);
+            }
+            value.integer = ToInteger(m_buffer + m_start, digits);
+            return Token(ScriptTok::Integer, digits);
+        }
+        case Start::Point:
+            ClearValue(value);
+            if (IsDigit(Peek(1))) {
+                const int32_t length = MatchDigits(2);
+                value.number = ToFloat(m_buffer + m_start, length);
+                return Token(ScriptTok::Number, length);
+            }
+            return Token(ScriptTok::Dot, 1);
+        case Start::Compare:
+            ClearValue(value);
+            if (Peek(1) == '=') {
+                return Token(c == '<' ? ScriptTok::LessEqual : c == '>' ? ScriptTok::GreaterEqual : ScriptTok::NotEqual,
+                             2);
+            }
+            return Token(kStarts.single[uint8_t(c)], 1);
+        case Start::Operator:
+            ClearValue(value);
+            return Token(kStarts.single[uint8_t(c)], 1);
+        case Start::Other:
             break;
         }
-
-        m_text.assign(reinterpret_cast<const char*>(text), size_t(match.length));
-        std::memset(&value, 0, sizeof value);
-        switch (match.rule) {
-        case Rule::String:
-            TakeString(value);
-            break;
-        case Rule::PointNumber:
-            value.number = ToFloat(m_text);
-            break;
-        case Rule::Integer:
-            value.integer = ToInteger(m_text);
-            break;
-        default:
-            break;
-        }
-        // Every newline counts, also the one that ends a Garbage statement or
-        // an unterminated string, so that later error reports name the right line.
-        if (endsLine) {
-            m_input.CountLine();
-        }
-        switch (match.rule) {
-        case Rule::String: return ScriptTok::String;
-        case Rule::PointNumber: return ScriptTok::Number;
-        case Rule::Integer: return ScriptTok::Integer;
-        default: return match.token;
-        }
+        // No rule takes the character: it is echoed and skipped.
+        ++m_start;
+        m_atLineStart = false;
+        Echo(uint8_t(c));
     }
 }
 
-void ScriptScanner::TakeString(ScriptTokenValue& value)
+void ScriptScanner::TakeString(ScriptTokenValue& value, const uint8_t* text, int32_t length)
 {
     // Between the opening quote and the closing quote or newline.
-    const int32_t chars = int32_t(m_text.size()) - 2;
+    const int32_t chars = length - 2;
     const int32_t kept = chars < kScriptStringChars ? chars : kScriptStringChars;
-    std::memcpy(value.text, m_text.data() + 1, size_t(kept));
+    std::memcpy(value.text, text + 1, size_t(kept));
     value.text[kept] = '\0';
     if (chars > kept) {
         GetLog()->Printf("VXS string of %d characters cut to %d at line %d: \"%s\"\n", chars, kept,
                          m_input.GetLineNumber(), value.text);
     }
 }
+
 void ScriptScanner::Echo(uint8_t c)
 {
     if (m_echo) {

@@ -4,18 +4,6 @@
 #include "gameplay/script/ScriptExecutor.h"
 #include "gameplay/script/ScriptVariables.h"
 
-void ScriptStatement::SetExpression(uint32_t slot, std::unique_ptr<ScriptExpression> expression)
-{
-    if (slot < kSlots) {
-        m_expressions[slot] = std::move(expression);
-    }
-}
-
-const ScriptExpression* ScriptStatement::GetExpression(uint32_t slot) const
-{
-    return slot < kSlots ? m_expressions[slot].get() : nullptr;
-}
-
 int32_t ScriptStatement::PackColour(int32_t red, int32_t green, int32_t blue)
 {
     return int32_t((uint32_t(red) & 0xFFu) << 16 | (uint32_t(green) & 0xFFu) << 8 | (uint32_t(blue) & 0xFFu));

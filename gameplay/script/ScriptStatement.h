@@ -79,6 +79,9 @@ class ScriptStatement {
 public:
     static constexpr uint32_t kSlots = 2;
 
+    static void* operator new(size_t size) { return ScriptNodeMemory::Allocate(size); }
+    static void operator delete(void* block, size_t size) noexcept { ScriptNodeMemory::Release(block, size); }
+
     // A new statement has kind 0, no expressions, argument 0 and an empty text.
     ScriptStatement() = default;
     explicit ScriptStatement(int32_t kind, int32_t argument = 0, const BUtlString& text = BUtlString())
@@ -91,9 +94,17 @@ public:
     void SetKind(int32_t kind) { m_kind = kind; }
     // Takes ownership and deletes the tree the slot held; a slot number of 2
     // or more changes nothing (the given tree is deleted).
-    void SetExpression(uint32_t slot, std::unique_ptr<ScriptExpression> expression);
+    void SetExpression(uint32_t slot, std::unique_ptr<ScriptExpression> expression)
+    {
+        if (slot < kSlots) {
+            m_expressions[slot] = std::move(expression);
+        }
+    }
     // Null when the slot is empty or its number is 2 or more.
-    const ScriptExpression* GetExpression(uint32_t slot) const;
+    const ScriptExpression* GetExpression(uint32_t slot) const
+    {
+        return slot < kSlots ? m_expressions[slot].get() : nullptr;
+    }
     int32_t GetArgument() const { return m_argument; }
     void SetArgument(int32_t argument) { m_argument = argument; }
     const BUtlString& GetText() const { return m_text; }

@@ -81,7 +81,7 @@ inline ScanResult ScanText(const std::string& text, int32_t piece = 1 << 30)
         if (t.token == ScriptTok::EndOfInput) {
             break;
         }
-        t.text = scanner.GetTokenText();
+        t.text.assign(scanner.GetTokenText(), scanner.GetTokenLength());  // whole, a NUL included
         t.line = input.GetLineNumber();
         result.tokens.push_back(t);
     }

@@ -259,6 +259,23 @@ TEST(ScriptScanner, LongCommentGrowsTheBuffer)
     EXPECT_EQ(result.bufferSize, 65536);
 }
 
+// Each blank is a token of its own: a long run of them between two tokens
+// keeps the buffer as it is. At the beginning of a line the run may still lead
+// to a star comment, so it is looked at whole and the buffer grows to hold it.
+TEST(ScriptScanner, BlankRunsAndTheBuffer)
+{
+    const std::string blanks(40960, ' ');
+    const ScanResult inLine = ScanText("If" + blanks + "End");
+    EXPECT_EQ(inLine.Kinds(), (std::vector<ScriptTok>{T::If, T::End}));
+    EXPECT_EQ(inLine.bufferSize, ScriptScanner::kInitialBufferSize);
+    const ScanResult atLineStart = ScanText("If\n" + blanks + "End");
+    EXPECT_EQ(atLineStart.Kinds(), (std::vector<ScriptTok>{T::If, T::End}));
+    EXPECT_EQ(atLineStart.bufferSize, 65536);
+    const ScanResult starComment = ScanText("If\n" + blanks + "* End\nElse");
+    EXPECT_EQ(starComment.Kinds(), (std::vector<ScriptTok>{T::If, T::Else}));
+    EXPECT_EQ(starComment.linesAtEnd, 3);
+}
+
 TEST(ScriptScanner, SmallScriptKeepsTheBuffer)
 {
     EXPECT_EQ(ScanText("If 1 End").bufferSize, ScriptScanner::kInitialBufferSize);
