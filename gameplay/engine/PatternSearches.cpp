@@ -1,6 +1,7 @@
 #include "gameplay/engine/PatternSearches.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "gameplay/engine/Grid.h"
 #include "gameplay/engine/Tengine.h"
@@ -8,8 +9,13 @@
 
 namespace {
 
-constexpr uint8_t kFourNeighbours = 4;
-constexpr uint8_t kEightNeighbours = 8;
+// The line walks' forward steps, by search type (Horizontal, Vertical,
+// DiagNESW, DiagNWSE).
+constexpr GridStep kLineSteps[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+static_assert(uint32_t(PatternSearchType::Horizontal) == 0 && uint32_t(PatternSearchType::DiagNWSE) == 3);
+
+// The eight-neighbour fill's order.
+constexpr GridStep kEight[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
 
 // Wall contributions of a ribbon region's cells.
 constexpr uint32_t kLeftWall = 1;
@@ -17,13 +23,87 @@ constexpr uint32_t kRightWall = 2;
 
 }  // namespace
 
+// Tells, from the start cell, most of the tests over the whole field that
+// are sure to collect nothing and fail, and spares them the rest: a shape
+// whose first cell fails, a fill whose start fails, a line whose start and
+// the cell before it fail (as the scan goes, that one is marked). It marks
+// the start cell as the test would.
+struct GridPatternSearch::QuickFail {
+    enum Kind : uint8_t { kNone, kShape, kFill, kLine };
+    Kind kind;
+    // The cell that decides, from the start: the shape's first cell, the
+    // cell before a line's start, the start of a fill.
+    int32_t column;
+    int32_t row;
+    GridCellView cells;
+    CellTest test;
+
+    bool Fails(uint32_t startColumn, uint32_t startRow) const
+    {
+        if (kind == kShape) {
+            const GridCell* first = cells.At(int32_t(startColumn) + column, int32_t(startRow) + row);
+            return first == nullptr || first->mark != 0 || !test.Holds(*first);
+        }
+        if (kind == kNone) {
+            return false;
+        }
+        GridCell* start = cells.At(int32_t(startColumn), int32_t(startRow));
+        if (start != nullptr && start->mark == 0) {
+            if (test.Holds(*start)) {
+                return false;
+            }
+            start->mark = 1;
+        }
+        if (kind == kFill) {
+            return true;
+        }
+        const GridCell* back = cells.At(int32_t(startColumn) + column, int32_t(startRow) + row);
+        return back == nullptr || back->mark != 0;
+    }
+    // Whether every test from the row fails because the cell that decides
+    // lies in an empty row above the stack (rows 0 to stack - 1), or, for a
+    // shape, below the field. The cell before a line's start that lies in an
+    // empty row was marked by its own test, as long as no match's scripts
+    // have run since.
+    bool FailsRow(uint32_t startRow, uint32_t stack) const
+    {
+        if (kind == kNone) {
+            return false;
+        }
+        const int32_t decides = int32_t(startRow) + row;
+        return decides >= int32_t(stack) || (kind == kShape && decides < 0);
+    }
+    // Marks the cells of a row that FailsRow spares as their tests would.
+    void MarkRow(uint32_t startRow) const
+    {
+        if (kind == kFill || kind == kLine) {
+            for (uint32_t c = 0; c < cells.columns; ++c) {
+                cells.Inside(c, startRow)->mark = 1;
+            }
+        }
+    }
+};
+
+GridPatternSearch::Search GridPatternSearch::Begin(Pattern& pattern, uint32_t count)
+{
+    const GridCellView cells = m_cells.Take(m_engine.GetGrid());
+    const MinoList& minos = m_engine.GetMinoList();
+    // A search that a match's scripts run refills this with the same tags.
+    m_typeTags.resize(minos.Count());
+    for (uint32_t type = 0; type < minos.Count(); ++type) {
+        m_typeTags[type] = minos.Get(type)->tagMask;
+    }
+    // Scripts define no shapes, so the one lookup serves every test of the search.
+    const ShapeDefinition* shape =
+        pattern.searchType == PatternSearchType::Shape ? m_engine.Shapes().Find(pattern.shapeName) : nullptr;
+    return Search{pattern, count, shape, cells, CellTest{pattern.tagMask, m_typeTags.data(), uint32_t(m_typeTags.size())}};
+}
+
 void GridPatternSearch::ClearMarks()
 {
-    Grid& grid = m_engine.GetGrid();
-    for (uint32_t row = 0; row < grid.Rows(); ++row) {
-        for (uint32_t column = 0; column < grid.Columns(); ++column) {
-            grid.GetCell(column, row)->mark = 0;
-        }
+    const GridCellView cells = m_cells.View();
+    for (size_t i = 0; i < cells.Size(); ++i) {
+        cells.cells[i]->mark = 0;
     }
 }
 
@@ -37,13 +117,31 @@ uint32_t GridPatternSearch::SearchCount(const Pattern& pattern) const
 
 bool GridPatternSearch::SearchAll(Pattern& pattern)
 {
+    const Search search = Begin(pattern, SearchCount(pattern));
     ClearMarks();
-    const uint32_t count = SearchCount(pattern);
-    const Grid& grid = m_engine.GetGrid();
+    const QuickFail quick = QuickFailOf(search);
+    std::vector<GridCell*>& found = pattern.foundCells;
     bool matched = false;
-    for (uint32_t row = 0; row < grid.Rows(); ++row) {
-        for (uint32_t column = 0; column < grid.Columns(); ++column) {
-            matched = Test(pattern, uint8_t(column), uint8_t(row), count) || matched;
+    uint32_t stack = StackHeight(search.cells);
+    for (uint32_t row = 0; row < search.cells.rows; ++row) {
+        if (quick.FailsRow(row, stack)) {
+            quick.MarkRow(row);
+            // The list tells what the last test collected.
+            found.clear();
+            continue;
+        }
+        for (uint32_t column = 0; column < search.cells.columns; ++column) {
+            if (quick.Fails(column, row)) {
+                found.clear();
+                continue;
+            }
+            if (!TestCell(search, uint8_t(column), uint8_t(row))) {
+                continue;
+            }
+            matched = true;
+            // The match's scripts may have changed the field anywhere, marks
+            // included, which only the tests of a line read from empty cells.
+            stack = quick.kind == QuickFail::kLine ? search.cells.rows : StackHeight(search.cells);
         }
     }
     return matched;
@@ -51,111 +149,126 @@ bool GridPatternSearch::SearchAll(Pattern& pattern)
 
 bool GridPatternSearch::SearchAt(Pattern& pattern, uint8_t column, uint8_t row)
 {
+    const Search search = Begin(pattern, SearchCount(pattern));
     ClearMarks();
-    return Test(pattern, column, row, SearchCount(pattern));
+    return TestCell(search, column, row);
 }
 
-bool GridPatternSearch::HoldsPatternMino(const Pattern& pattern, const GridCell& cell) const
+bool GridPatternSearch::Test(Pattern& pattern, uint8_t column, uint8_t row, uint32_t count)
 {
-    if (cell.type == -1) {
-        return false;
-    }
-    if (pattern.tagMask == 0) {
-        return true;
-    }
-    const MinoDefinition* mino = m_engine.GetMinoList().Get(uint32_t(cell.type));
-    return mino != nullptr && (mino->tagMask & pattern.tagMask) != 0;
+    return TestCell(Begin(pattern, count), column, row);
 }
 
-GridCell* GridPatternSearch::Visit(const Pattern& pattern, int32_t column, int32_t row)
+GridPatternSearch::QuickFail GridPatternSearch::QuickFailOf(const Search& search)
 {
-    if (column < 0 || row < 0) {
-        return nullptr;
+    QuickFail quick{QuickFail::kNone, 0, 0, search.cells, search.test};
+    const PatternSearchType type = search.pattern.searchType;
+    if (type == PatternSearchType::Shape) {
+        // An unknown shape fails anyway; one without cells matches everywhere.
+        if (search.shape != nullptr && !search.shape->cells.empty()) {
+            quick.kind = QuickFail::kShape;
+            quick.column = int32_t(search.shape->cells[0].x) - search.shape->hotspotX;
+            quick.row = int32_t(search.shape->cells[0].y) - search.shape->hotspotY;
+        }
+        return quick;
     }
-    GridCell* cell = m_engine.GetGrid().GetCell(uint32_t(column), uint32_t(row));
-    if (cell == nullptr || cell->mark != 0) {
-        return nullptr;
+    // An empty collection fails the walks and the fills but one of count 0.
+    if (search.count == 0) {
+        return quick;
     }
-    cell->mark = 1;
-    return HoldsPatternMino(pattern, *cell) ? cell : nullptr;
+    if (uint32_t(type) < std::size(kLineSteps)) {
+        quick.kind = QuickFail::kLine;
+        quick.column = -kLineSteps[uint32_t(type)].column;
+        quick.row = -kLineSteps[uint32_t(type)].row;
+    } else if (type == PatternSearchType::FloodFill4D || type == PatternSearchType::FloodFill8D ||
+               type == PatternSearchType::Ribbon) {
+        quick.kind = QuickFail::kFill;
+    }
+    return quick;
 }
 
-void GridPatternSearch::CollectLine(Pattern& pattern, uint8_t column, uint8_t row, Step step)
+uint32_t GridPatternSearch::StackHeight(const GridCellView& cells)
 {
-    for (int32_t c = column, r = row; GridCell *cell = Visit(pattern, c, r); c += step.column, r += step.row) {
-        pattern.foundCells.push_back(cell);
+    for (uint32_t row = cells.rows; row > 0; --row) {
+        for (uint32_t column = 0; column < cells.columns; ++column) {
+            if (cells.Inside(column, row - 1)->type != -1) {
+                return row;
+            }
+        }
     }
-    for (int32_t c = column - step.column, r = row - step.row; GridCell *cell = Visit(pattern, c, r);
+    return 0;
+}
+
+void GridPatternSearch::CollectLine(const Search& search, uint8_t column, uint8_t row, GridStep step)
+{
+    const GridCellView cells = search.cells;
+    const CellTest test = search.test;
+    std::vector<GridCell*>& found = search.pattern.foundCells;
+    for (int32_t c = column, r = row; GridCell *cell = test.Visit(cells.At(c, r)); c += step.column, r += step.row) {
+        found.push_back(cell);
+    }
+    for (int32_t c = column - step.column, r = row - step.row; GridCell *cell = test.Visit(cells.At(c, r));
          c -= step.column, r -= step.row) {
-        pattern.foundCells.push_back(cell);
+        found.push_back(cell);
     }
 }
 
-uint32_t GridPatternSearch::CollectFill(Pattern& pattern, uint8_t column, uint8_t row, const Step* neighbours,
-                                        uint8_t count)
+uint32_t GridPatternSearch::CollectFill(const Search& search, uint8_t column, uint8_t row, const GridStep* neighbours,
+                                        uint32_t count)
 {
-    const uint32_t lastColumn = m_engine.GetGrid().Columns() - 1u;
+    const GridCellView cells = search.cells;
+    const CellTest test = search.test;
+    std::vector<GridCell*>& found = search.pattern.foundCells;
+    const uint32_t lastColumn = cells.columns - 1u;
     uint32_t walls = 0;
     // Each cell is tested when the recursive fill would call on it, so cells
     // join the found list, and the mino script later runs, in its order.
-    auto enter = [&](int32_t c, int32_t r) {
-        GridCell* cell = Visit(pattern, c, r);
-        if (cell == nullptr) {
-            return;
-        }
-        pattern.foundCells.push_back(cell);
+    auto take = [&](GridCell* cell) {
+        found.push_back(cell);
         walls |= cell->Column() == lastColumn ? kRightWall : (cell->Column() == 0 ? kLeftWall : 0);
-        m_stack.push_back(FillFrame{cell, 0});
     };
-    m_stack.clear();
-    enter(column, row);
-    while (!m_stack.empty()) {
-        FillFrame& top = m_stack.back();
-        if (top.next == count) {
-            m_stack.pop_back();
-            continue;
-        }
-        // Entering a neighbour may grow the stack, so nothing of top is kept past it.
-        const GridCell* cell = top.cell;
-        const Step step = neighbours[top.next++];
-        enter(int32_t(cell->Column()) + step.column, int32_t(cell->Row()) + step.row);
+    GridCell* start = test.Visit(cells.At(column, row));
+    if (start == nullptr) {
+        return 0;
     }
+    take(start);
+    ContinueFill(cells, start, neighbours, count, m_stack, [&](const GridCell&, GridCell& to) {
+        if (test.Visit(&to) == nullptr) {
+            return false;
+        }
+        take(&to);
+        return true;
+    });
     return walls;
 }
 
-bool GridPatternSearch::CollectShape(Pattern& pattern, uint8_t column, uint8_t row, uint32_t* count)
+void GridPatternSearch::CollectShape(const Search& search, uint8_t column, uint8_t row)
 {
-    const ShapeDefinition* shape = m_engine.Shapes().Find(pattern.shapeName);
-    if (shape == nullptr) {
-        return false;
-    }
-    *count = uint32_t(shape->cells.size());
-    Grid& grid = m_engine.GetGrid();
-    for (const ShapeCell& place : shape->cells) {
-        const int32_t c = int32_t(place.x) - shape->hotspotX + column;
-        const int32_t r = int32_t(place.y) - shape->hotspotY + row;
-        GridCell* cell = c < 0 || r < 0 ? nullptr : grid.GetCell(uint32_t(c), uint32_t(r));
-        if (cell == nullptr || cell->mark != 0 || !HoldsPatternMino(pattern, *cell)) {
+    const ShapeDefinition& shape = *search.shape;
+    std::vector<GridCell*>& found = search.pattern.foundCells;
+    for (const ShapeCell& place : shape.cells) {
+        GridCell* cell =
+            search.cells.At(int32_t(place.x) - shape.hotspotX + column, int32_t(place.y) - shape.hotspotY + row);
+        if (cell == nullptr || cell->mark != 0 || !search.test.Holds(*cell)) {
             break;
         }
-        pattern.foundCells.push_back(cell);
+        found.push_back(cell);
     }
-    if (pattern.foundCells.size() == shape->cells.size()) {
-        for (GridCell* cell : pattern.foundCells) {
+    if (found.size() == shape.cells.size()) {
+        for (GridCell* cell : found) {
             cell->mark = 1;
         }
     }
-    return true;
 }
 
-uint32_t GridPatternSearch::CountInstances(const Pattern& pattern) const
+uint32_t GridPatternSearch::CountInstances(const Pattern& pattern)
 {
-    std::vector<int32_t> instances;
+    m_instances.clear();
     for (const GridCell* cell : pattern.foundCells) {
-        instances.push_back(cell->instance);
+        m_instances.push_back(cell->instance);
     }
-    std::sort(instances.begin(), instances.end());
-    return uint32_t(std::unique(instances.begin(), instances.end()) - instances.begin());
+    std::sort(m_instances.begin(), m_instances.end());
+    return uint32_t(std::unique(m_instances.begin(), m_instances.end()) - m_instances.begin());
 }
 
 void GridPatternSearch::RunMatchScripts(Pattern& pattern)
@@ -175,41 +288,36 @@ void GridPatternSearch::RunMatchScripts(Pattern& pattern)
     m_engine.RunScript(end);
 }
 
-bool GridPatternSearch::Test(Pattern& pattern, uint8_t column, uint8_t row, uint32_t count)
+bool GridPatternSearch::TestCell(const Search& search, uint8_t column, uint8_t row)
 {
-    static constexpr Step kFour[kFourNeighbours] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    static constexpr Step kEight[kEightNeighbours] = {{1, 0}, {-1, 0}, {0, 1},   {0, -1},
-                                                      {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    Pattern& pattern = search.pattern;
+    uint32_t count = search.count;
     pattern.foundCells.clear();
     switch (pattern.searchType) {
     case PatternSearchType::Horizontal:
-        CollectLine(pattern, column, row, Step{1, 0});
-        break;
     case PatternSearchType::Vertical:
-        CollectLine(pattern, column, row, Step{0, 1});
-        break;
     case PatternSearchType::DiagNESW:
-        CollectLine(pattern, column, row, Step{1, 1});
-        break;
     case PatternSearchType::DiagNWSE:
-        CollectLine(pattern, column, row, Step{-1, 1});
+        CollectLine(search, column, row, kLineSteps[uint32_t(pattern.searchType)]);
         break;
     case PatternSearchType::FloodFill4D:
-        CollectFill(pattern, column, row, kFour, kFourNeighbours);
+        CollectFill(search, column, row, kGridFourNeighbours, std::size(kGridFourNeighbours));
         break;
     case PatternSearchType::FloodFill8D:
-        CollectFill(pattern, column, row, kEight, kEightNeighbours);
+        CollectFill(search, column, row, kEight, std::size(kEight));
         break;
     case PatternSearchType::Shape:
         // A shape that the script never defined matches nowhere.
-        if (!CollectShape(pattern, column, row, &count)) {
+        if (search.shape == nullptr) {
             return false;
         }
+        CollectShape(search, column, row);
+        count = uint32_t(search.shape->cells.size());
         break;
     case PatternSearchType::Ribbon:
         // The count names the walls the region must reach: 1 the left, 2 the
         // right, 3 both; any region that reaches them is large enough.
-        if (CollectFill(pattern, column, row, kFour, kFourNeighbours) != count) {
+        if (CollectFill(search, column, row, kGridFourNeighbours, std::size(kGridFourNeighbours)) != count) {
             return false;
         }
         count = uint32_t(pattern.foundCells.size());

@@ -14,6 +14,7 @@
 #include "foundation/BUtlString.h"
 #include "gameplay/engine/EngineMessenger.h"
 #include "gameplay/engine/Grid.h"
+#include "gameplay/engine/PatternSearches.h"
 #include "gameplay/engine/PieceQueue.h"
 #include "gameplay/engine/PieceRecord.h"
 #include "gameplay/script/EventScriptTable.h"
@@ -299,9 +300,34 @@ private:
     // The minos that join the start cell, in the visiting order of a
     // recursive four-way fill; ungroupedOnly keeps the fill to minos of no group.
     void FillGroup(GridCell* start, bool ungroupedOnly, std::vector<GridCell*>* cells);
-    bool Joins(const GridCell& from, const GridCell& to) const;
+    // Whether two minos join one group: a mino beside a mino, neither
+    // kill-flagged, of types that stick (a tag of the one sticks to a tag of
+    // the other), and of one piece unless minos stick between pieces. Held
+    // by value over the tables of TakeGroupingTables.
+    struct GroupJoin {
+        const uint32_t* tags;
+        const uint32_t* stickyTags;
+        uint32_t types;
+        bool betweenPieces;
+
+        bool operator()(const GridCell& from, const GridCell& to) const
+        {
+            const uint32_t fromType = uint32_t(from.type);
+            const uint32_t toType = uint32_t(to.type);
+            return to.type != -1 && from.kill == 0 && to.kill == 0 && fromType < types && toType < types &&
+                   (stickyTags[fromType] & tags[toType]) != 0 && (betweenPieces || from.instance == to.instance);
+        }
+    };
+    GroupJoin Joins() const;
     bool HasGroup(const GridCell& cell) const;
-    uint8_t& Visited(const GridCell& cell) { return m_visited[size_t(cell.Row()) * m_grid.Columns() + cell.Column()]; }
+    uint8_t& Visited(const GridCell& cell) { return m_visited[m_cellTable.View().Index(cell)]; }
+    // The tables a regrouping reads by the thousand, taken at its start: the
+    // cells, and each mino type's tags and the tags that stick to them.
+    void TakeGroupingTables();
+    // Whether each mino has a group (as HasGroup), for the new groups' fills.
+    void TakeGroupedMinos();
+    // A new group's minos have one; so has any other mino of its id.
+    void MarkGrouped(int32_t groupId, const std::vector<GridCell*>& cells);
     // Whether the minos stand inside the columns, at or above row 0, and each
     // in an empty cell or above the top row.
     bool FitsAt(const std::vector<TetraminoMino>& minos, uint8_t x, int32_t y) const;
@@ -388,6 +414,15 @@ private:
     uint8_t m_lineLanding = 0;
     std::vector<uint8_t> m_collapseRows;  // by row index: waits to collapse
     std::vector<uint8_t> m_visited;       // [row * columns + column], while grouping
+    // Regrouping's tables and scratch (see TakeGroupingTables).
+    GridCellTable m_cellTable;
+    std::vector<uint32_t> m_typeTags;
+    std::vector<uint32_t> m_typeStickyTags;
+    std::vector<uint8_t> m_grouped;        // [row * columns + column]
+    std::vector<int32_t> m_strayGroupIds;  // ids on minos that name no group, while grouping
+    std::vector<GridFillFrame> m_fillStack;
+    std::vector<GridCell*> m_grown;
+    std::vector<TetraminoMino> m_groupMinos;
     int32_t m_patternGroupId = 0;
     uint8_t m_ghostOpacity = 0;
     LineColour m_defaultLineColour;

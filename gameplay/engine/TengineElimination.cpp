@@ -3,6 +3,8 @@
 // block groups that the renderer shows are rebuilt from the cells. When
 // anything moved, the cycle goes back to the pattern search.
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <set>
 
 #include "gameplay/engine/EngineEvents.h"
@@ -15,10 +17,6 @@ namespace {
 constexpr uint16_t kFadeDuration = 500;
 constexpr uint8_t kClearAtOnce = 0;
 constexpr uint8_t kClearFading = 1;
-
-// The fill's neighbour order: below, above, left, right.
-constexpr int32_t kNeighbourColumn[4] = {0, 0, -1, 1};
-constexpr int32_t kNeighbourRow[4] = {-1, 1, 0, 0};
 
 std::vector<BMsgGridonClearRecord> ClearRecords(const std::vector<int32_t>& groups)
 {
@@ -81,14 +79,15 @@ void Tengine::EliminateMinos()
     }
     Regroup();
 
-    const uint32_t columns = m_grid.Columns();
-    const uint32_t rows = m_grid.Rows();
+    const GridCellView view = m_cellTable.View();
+    const uint32_t columns = view.columns;
+    const uint32_t rows = view.rows;
     // Each group with an eliminated mino once, in the colour of that mino's line.
     std::vector<BMsgGridonClearRecord> fading;
     std::set<int32_t> listed;
     for (uint32_t row = 0; row < rows; ++row) {
         for (uint32_t column = 0; column < columns; ++column) {
-            const GridCell* cell = m_grid.GetCell(column, row);
+            const GridCell* cell = view.Inside(column, row);
             if (cell->kill == 0 || cell->type == -1 || !HasGroup(*cell) || !listed.insert(cell->groupId).second) {
                 continue;
             }
@@ -107,15 +106,16 @@ void Tengine::EliminateMinos()
         m_phaseTime = -int32_t(kFadeDuration / 2);
     }
 
-    std::vector<uint8_t> eliminated(rows, 0);
+    bool anyFlagged = false;
     for (uint32_t row = 0; row < rows; ++row) {
+        bool eliminated = false;
         for (uint32_t column = 0; column < columns; ++column) {
-            GridCell* cell = m_grid.GetCell(column, row);
+            GridCell* cell = view.Inside(column, row);
             if (cell->kill == 0) {
                 continue;
             }
             if (cell->type != -1) {
-                eliminated[row] = 1;
+                eliminated = true;
                 m_fieldChanged = 1;
                 // Regrouping joins no kill-flagged mino, so each stands alone
                 // in its group, which the fading clear has taken off the screen.
@@ -123,15 +123,12 @@ void Tengine::EliminateMinos()
             }
             cell->Reset();
         }
-    }
-    bool anyFlagged = false;
-    for (uint32_t row = 0; row < rows; ++row) {
         bool empty = true;
         for (uint32_t column = 0; column < columns && empty; ++column) {
-            empty = m_grid.GetCell(column, row)->type == -1;
+            empty = view.Inside(column, row)->type == -1;
         }
         // Only a line that lost minos of its own collapses.
-        m_collapseRows[row] = eliminated[row] != 0 && empty ? 1 : 0;
+        m_collapseRows[row] = eliminated && empty ? 1 : 0;
         anyFlagged = anyFlagged || m_collapseRows[row] != 0;
     }
     if (m_collapseEmptyLines != 0 && anyFlagged) {
@@ -142,8 +139,9 @@ void Tengine::EliminateMinos()
 
 void Tengine::CollapseRow(uint32_t row)
 {
-    const uint32_t columns = m_grid.Columns();
-    const uint32_t rows = m_grid.Rows();
+    const GridCellView view = m_cellTable.Take(m_grid);
+    const uint32_t columns = view.columns;
+    const uint32_t rows = view.rows;
     m_collapseRows[row] = 0;
     std::vector<int32_t> above;
     for (auto& [id, group] : m_groups) {
@@ -151,7 +149,7 @@ void Tengine::CollapseRow(uint32_t row)
         for (GridCell*& cell : group.cells) {
             wholly = wholly && cell != nullptr && cell->Row() > row;
             if (cell != nullptr && cell->Row() > row) {
-                cell = m_grid.GetCell(cell->Column(), cell->Row() - 1u);
+                cell = view.Inside(cell->Column(), cell->Row() - 1u);
             }
         }
         if (wholly) {
@@ -163,12 +161,12 @@ void Tengine::CollapseRow(uint32_t row)
     }
     for (uint32_t r = row; r + 1 < rows; ++r) {
         for (uint32_t column = 0; column < columns; ++column) {
-            m_grid.GetCell(column, r)->CopyContents(*m_grid.GetCell(column, r + 1));
+            view.Inside(column, r)->CopyContents(*view.Inside(column, r + 1));
         }
         m_collapseRows[r] = m_collapseRows[r + 1];
     }
     for (uint32_t column = 0; column < columns; ++column) {
-        m_grid.GetCell(column, rows - 1)->Reset();
+        view.Inside(column, rows - 1)->Reset();
     }
     m_collapseRows[rows - 1] = 0;
     m_fieldChanged = 1;
@@ -239,13 +237,14 @@ bool Tengine::MoveGroupDown(int32_t groupId, bool apply)
     if (found == m_groups.end() || found->second.cells.empty()) {
         return false;
     }
+    const GridCellView view = m_cellTable.Take(m_grid);
     std::vector<GridCell*>& cells = found->second.cells;
     for (const GridCell* cell : cells) {
         if (cell == nullptr || cell->Row() == 0) {
             return false;
         }
         // Below must be free or the group's own; a mino of no group blocks as well.
-        const GridCell* below = m_grid.GetCell(cell->Column(), cell->Row() - 1u);
+        const GridCell* below = view.Inside(cell->Column(), cell->Row() - 1u);
         if (below->groupId != groupId && (below->type != -1 || below->groupId != -1)) {
             return false;
         }
@@ -264,7 +263,7 @@ bool Tengine::MoveGroupDown(int32_t groupId, bool apply)
     std::sort(order.begin(), order.end(), [&cells](size_t a, size_t b) { return cells[a]->Row() < cells[b]->Row(); });
     for (size_t i : order) {
         GridCell* from = cells[i];
-        GridCell* to = m_grid.GetCell(from->Column(), from->Row() - 1u);
+        GridCell* to = view.Inside(from->Column(), from->Row() - 1u);
         // Each mino keeps its own instance number: a group may hold minos of several pieces.
         to->CopyContents(*from);
         to->kill = 0;
@@ -283,42 +282,46 @@ bool Tengine::HasGroup(const GridCell& cell) const
     return cell.groupId != -1 && m_groups.count(cell.groupId) != 0;
 }
 
-bool Tengine::Joins(const GridCell& from, const GridCell& to) const
+void Tengine::TakeGroupingTables()
 {
-    return to.type != -1 && from.kill == 0 && to.kill == 0 && m_minos.Sticks(uint32_t(from.type), uint32_t(to.type)) &&
-           (m_stickyBetweenPieces != 0 || from.instance == to.instance);
+    m_cellTable.Take(m_grid);
+    const uint32_t types = m_minos.Count();
+    m_typeTags.resize(types);
+    m_typeStickyTags.resize(types);
+    for (uint32_t type = 0; type < types; ++type) {
+        const uint32_t tags = m_minos.Get(type)->tagMask;
+        uint32_t sticky = 0;
+        for (uint32_t rest = tags; rest != 0; rest &= rest - 1) {
+            sticky |= m_minos.GetStickyMask(uint32_t(std::countr_zero(rest)));
+        }
+        m_typeTags[type] = tags;
+        m_typeStickyTags[type] = sticky;
+    }
+}
+
+Tengine::GroupJoin Tengine::Joins() const
+{
+    return GroupJoin{m_typeTags.data(), m_typeStickyTags.data(), uint32_t(m_typeTags.size()), m_stickyBetweenPieces != 0};
 }
 
 void Tengine::FillGroup(GridCell* start, bool ungroupedOnly, std::vector<GridCell*>* cells)
 {
-    // An explicit stack in the order of the recursive fill, which a full
-    // field would take too deep.
-    struct Frame {
-        GridCell* cell;
-        uint32_t next;
-    };
-    std::vector<Frame> stack;
-    Visited(*start) = 1;
+    const GridCellView view = m_cellTable.View();
+    const GroupJoin joins = Joins();
+    uint8_t* const visited = m_visited.data();
+    const uint8_t* const grouped = m_grouped.data();
+    visited[view.Index(*start)] = 1;
     cells->push_back(start);
-    stack.push_back({start, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == 4) {
-            stack.pop_back();
-            continue;
-        }
-        const uint32_t k = top.next++;
-        GridCell* from = top.cell;
-        const int32_t column = int32_t(from->Column()) + kNeighbourColumn[k];
-        const int32_t row = int32_t(from->Row()) + kNeighbourRow[k];
-        GridCell* to = column < 0 || row < 0 ? nullptr : m_grid.GetCell(uint32_t(column), uint32_t(row));
-        if (to == nullptr || Visited(*to) != 0 || !Joins(*from, *to) || (ungroupedOnly && HasGroup(*to))) {
-            continue;
-        }
-        Visited(*to) = 1;
-        cells->push_back(to);
-        stack.push_back({to, 0});
-    }
+    ContinueFill(view, start, kGridFourNeighbours, std::size(kGridFourNeighbours), m_fillStack,
+                 [&](const GridCell& from, GridCell& to) {
+                     const size_t index = view.Index(to);
+                     if (visited[index] != 0 || !joins(from, to) || (ungroupedOnly && grouped[index] != 0)) {
+                         return false;
+                     }
+                     visited[index] = 1;
+                     cells->push_back(&to);
+                     return true;
+                 });
 }
 
 bool Tengine::GroupIsWhole(int32_t groupId, const EngineBlockGroup& group)
@@ -332,22 +335,79 @@ bool Tengine::GroupIsWhole(int32_t groupId, const EngineBlockGroup& group)
             return false;
         }
     }
-    std::vector<GridCell*> grown;
-    FillGroup(group.cells[0], false, &grown);
-    bool whole = grown.size() == group.cells.size();
+    if (group.cells.size() == 1) {
+        // What the fill would tell: whether no neighbour joins the one mino.
+        const GridCellView view = m_cellTable.View();
+        const GroupJoin joins = Joins();
+        const GridCell& cell = *group.cells[0];
+        for (const GridStep& step : kGridFourNeighbours) {
+            const GridCell* beside = view.At(int32_t(cell.Column()) + step.column, int32_t(cell.Row()) + step.row);
+            if (beside != nullptr && joins(cell, *beside)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    m_grown.clear();
+    FillGroup(group.cells[0], false, &m_grown);
+    bool whole = m_grown.size() == group.cells.size();
     for (const GridCell* cell : group.cells) {
         whole = whole && Visited(*cell) != 0;
     }
     // Each group grows on its own, so one that reaches into another is seen
     // to have changed whatever order they are checked in.
-    for (const GridCell* cell : grown) {
+    for (const GridCell* cell : m_grown) {
         Visited(*cell) = 0;
     }
     return whole;
 }
 
+void Tengine::TakeGroupedMinos()
+{
+    const GridCellView cells = m_cellTable.View();
+    m_grouped.assign(cells.Size(), 0);
+    m_strayGroupIds.clear();
+    // The minos of the groups that are whole name them; others are looked up.
+    for (const auto& [id, group] : m_groups) {
+        for (const GridCell* cell : group.cells) {
+            if (cell != nullptr && cell->groupId == id) {
+                m_grouped[cells.Index(*cell)] = 1;
+            }
+        }
+    }
+    for (size_t i = 0; i < cells.Size(); ++i) {
+        const GridCell& cell = *cells.cells[i];
+        if (m_grouped[i] != 0 || cell.type == -1 || cell.groupId == -1) {
+            continue;
+        }
+        if (m_groups.count(cell.groupId) != 0) {
+            m_grouped[i] = 1;
+        } else if (std::find(m_strayGroupIds.begin(), m_strayGroupIds.end(), cell.groupId) == m_strayGroupIds.end()) {
+            m_strayGroupIds.push_back(cell.groupId);
+        }
+    }
+}
+
+void Tengine::MarkGrouped(int32_t groupId, const std::vector<GridCell*>& cells)
+{
+    const GridCellView view = m_cellTable.View();
+    for (const GridCell* cell : cells) {
+        m_grouped[view.Index(*cell)] = 1;
+    }
+    if (std::find(m_strayGroupIds.begin(), m_strayGroupIds.end(), groupId) == m_strayGroupIds.end()) {
+        return;
+    }
+    // A mino left with this id before the group existed now names it too.
+    for (size_t i = 0; i < view.Size(); ++i) {
+        if (view.cells[i]->type != -1 && view.cells[i]->groupId == groupId) {
+            m_grouped[i] = 1;
+        }
+    }
+}
+
 void Tengine::Regroup()
 {
+    TakeGroupingTables();
     std::fill(m_visited.begin(), m_visited.end(), 0);
     std::vector<int32_t> removed;
     for (auto it = m_groups.begin(); it != m_groups.end();) {
@@ -358,41 +418,43 @@ void Tengine::Regroup()
         removed.push_back(it->first);
         it = m_groups.erase(it);
     }
-    const uint32_t columns = m_grid.Columns();
-    const uint32_t rows = m_grid.Rows();
     if (!removed.empty()) {
         // Wherever their minos are now, they lose the groups (the ids are in map order).
-        for (uint32_t row = 0; row < rows; ++row) {
-            for (uint32_t column = 0; column < columns; ++column) {
-                GridCell* cell = m_grid.GetCell(column, row);
-                if (std::binary_search(removed.begin(), removed.end(), cell->groupId)) {
-                    cell->groupId = -1;
-                }
+        const GridCellView view = m_cellTable.View();
+        for (size_t i = 0; i < view.Size(); ++i) {
+            if (std::binary_search(removed.begin(), removed.end(), view.cells[i]->groupId)) {
+                view.cells[i]->groupId = -1;
             }
         }
         m_messenger.PostClear(kClearAtOnce, 0, ClearRecords(removed));
     }
 
     std::fill(m_visited.begin(), m_visited.end(), 0);
+    TakeGroupedMinos();
+    const GridCellView view = m_cellTable.View();
     std::vector<BlkGrp> created;
-    for (uint32_t row = rows; row-- > 0;) {
-        for (uint32_t column = 0; column < columns; ++column) {
-            GridCell* start = m_grid.GetCell(column, row);
-            if (start->type == -1 || HasGroup(*start)) {
+    for (uint32_t row = view.rows; row-- > 0;) {
+        for (uint32_t column = 0; column < view.columns; ++column) {
+            GridCell* start = view.cells[view.Index(column, row)];
+            if (start->type == -1 || m_grouped[view.Index(column, row)] != 0) {
                 continue;
             }
             const int32_t id = NewGroupId();
+            m_grown.clear();
+            FillGroup(start, true, &m_grown);
             EngineBlockGroup group;
             group.pieceGroupId = start->instance;
-            FillGroup(start, true, &group.cells);
-            std::vector<TetraminoMino> minos;
+            group.cells = m_grown;
+            group.types.reserve(group.cells.size());
+            m_groupMinos.clear();
             for (GridCell* cell : group.cells) {
                 cell->groupId = id;
                 group.types.push_back(cell->type);
-                minos.push_back({int8_t(int32_t(cell->Column()) - int32_t(column)),
-                                 int8_t(int32_t(cell->Row()) - int32_t(row)), uint32_t(cell->type)});
+                m_groupMinos.push_back({int8_t(int32_t(cell->Column()) - int32_t(column)),
+                                        int8_t(int32_t(cell->Row()) - int32_t(row)), uint32_t(cell->type)});
             }
-            created.push_back(EngineMessenger::MakeGroup(id, kOpaque, uint8_t(column), uint8_t(row), minos));
+            MarkGrouped(id, group.cells);
+            created.push_back(EngineMessenger::MakeGroup(id, kOpaque, uint8_t(column), uint8_t(row), m_groupMinos));
             m_groups.emplace(id, std::move(group));
         }
     }
