@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "foundation/BUtlErrorReporter.h"
 #include "foundation/BUtlFile.h"
@@ -220,4 +221,72 @@ void BUtlConfigFile::Dump() const
             GetLog()->Printf("*%s* = *%s*\n", key.CStr(), value.CStr());
         }
     }
+}
+
+namespace {
+
+void AppendLine(std::string& text, const std::string& line)
+{
+    text += line;
+    text += "\r\n";
+}
+
+void AppendChapter(std::string& text, const BUtlString& name, const BUtlConfigFile::KeyMap* keys)
+{
+    AppendLine(text, "[" + name.Std() + "]");
+    if (keys == nullptr) {
+        return;
+    }
+    for (const auto& [key, value] : *keys) {
+        AppendLine(text, key.Std() + "=" + value.Std());
+    }
+}
+
+}  // namespace
+
+std::string BUtlConfigFile::FormatText() const
+{
+    std::string text;
+    std::set<BUtlString> listed;
+    for (const BUtlString& entry : m_lines) {
+        if (!entry.IsEmpty() && entry.Std()[0] == '!') {
+            AppendLine(text, entry.Std());
+            continue;
+        }
+        listed.insert(entry);
+        const auto chapter = m_chapters.find(entry);
+        if (chapter == m_chapters.end()) {
+            AppendChapter(text, entry, nullptr);
+            continue;
+        }
+        AppendChapter(text, entry, &chapter->second);
+        AppendLine(text, "");
+    }
+    for (const auto& [name, keys] : m_chapters) {
+        if (listed.count(name) != 0) {
+            continue;
+        }
+        AppendLine(text, "");
+        AppendChapter(text, name, &keys);
+    }
+    return text;
+}
+
+void BUtlConfigFile::WriteConfigFile(BUtlErrorCode& outCode, BUtlFile& file) const
+{
+    outCode = VxErr::NoError;
+    const uint32_t mode = file.GetMode();
+    if (!file.IsOpen() || (mode != BUtlOpenMode::Write && mode != BUtlOpenMode::ReadWrite)) {
+        GetLog()->Printf("Trying to write a config file without write access\n");
+        GetErrorReporter()->ReportFatalErrorCode(&outCode, __FILE__, __LINE__, VxErr::CannotWrite,
+                                                 file.GetName().CStr());
+        return;
+    }
+    // The text's lines carry their CR LF already, so the bytes go out as they are.
+    const std::string text = FormatText();
+    file.Write(outCode, text.data(), uint32_t(text.size()));
+    if (outCode != VxErr::NoError) {
+        return;
+    }
+    outCode = file.Flush();
 }

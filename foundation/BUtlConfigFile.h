@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "foundation/BUtlErrorCode.h"
@@ -67,6 +68,18 @@ public:
 
     // Logs every chapter and its keys.
     void Dump() const;
+
+    // The whole in-memory file as text, each line ending in CR LF: the line list
+    // in order ("!" lines as they stand; each chapter as its bracket line, its
+    // keys in map order as KEY=VALUE and an empty line, or the bracket line
+    // alone when it holds no keys), then every chapter the list does not name,
+    // each after an empty line. The chapter with the empty name is "[]" like
+    // any other, so keys before the first chapter line are kept.
+    std::string FormatText() const;
+    // Writes FormatText into a file open for writing (else the fatal
+    // CannotWrite with its name, after the log line) and flushes it. The
+    // flush's failure is the result.
+    void WriteConfigFile(BUtlErrorCode& outCode, BUtlFile& file) const;
 
     // In file order: every "!" line and the name of every chapter line.
     const std::list<BUtlString>& GetLines() const { return m_lines; }

@@ -19,6 +19,7 @@ const BUtlString g_strPC("PC");
 namespace {
 
 BUtlDeviceManager* g_deviceManager = nullptr;
+BUtlDeviceRegistration g_registration = nullptr;
 
 bool IsSeparator(char c)
 {
@@ -26,6 +27,11 @@ bool IsSeparator(char c)
 }
 
 }  // namespace
+
+void SetDeviceRegistration(BUtlDeviceRegistration registration)
+{
+    g_registration = registration;
+}
 
 BUtlDeviceManager* GetDeviceManager()
 {
@@ -58,6 +64,9 @@ BUtlDeviceManager::~BUtlDeviceManager()
 
 BUtlErrorCode BUtlDeviceManager::RegisterDevices()
 {
+    if (g_registration != nullptr) {
+        return g_registration(*this);
+    }
     GetLog()->Printf("Registering Devices\n");
     BUtlDevice* hd = new BUtlHDDevice();
     hd->Mount();
@@ -204,8 +213,14 @@ BUtlErrorCode BUtlDeviceManager::CreateFolders(const BUtlAsset& asset, const BUt
         GetErrorReporter()->ReportSoftErrorCode(&code, __FILE__, __LINE__, VxErr::DeviceReadOnly, name.CStr());
         return code;
     }
+    return CreateFoldersOf(GetFullPath(asset, target));
+}
+
+BUtlErrorCode BUtlDeviceManager::CreateFoldersOf(const BUtlString& fullPath)
+{
+    BUtlErrorCode code;
     // Every folder on the way to the file, shortest first; one that exists already is fine.
-    const std::string path = GetFullPath(asset, target).Std();
+    const std::string& path = fullPath.Std();
     for (size_t i = 1; i < path.size(); ++i) {
         if (!IsSeparator(path[i]) || IsSeparator(path[i - 1])) {
             continue;
@@ -235,5 +250,38 @@ BUtlErrorCode BUtlDeviceManager::OpenFile(BUtlFile& file, const BUtlAsset& asset
     file.SetName(path);
     file.SetTextMode(!asset.IsBinary());
     file.SetMode(asset.GetDefaultOpenMode());
+    return VxErr::NoError;
+}
+
+BUtlErrorCode BUtlDeviceManager::DeleteFile(const BUtlAsset& asset, const BUtlDevice* device, bool allowed)
+{
+    BUtlErrorCode code;
+    if (!allowed) {
+        GetErrorReporter()->ReportSoftErrorCode(&code, __FILE__, __LINE__, VxErr::Unknown);
+        return code;
+    }
+    if (asset.IsArchived()) {
+        GetErrorReporter()->ReportSoftErrorCode(&code, __FILE__, __LINE__, VxErr::BadReadOnly);
+        return code;
+    }
+    const BUtlString path = GetFullPath(asset, device);
+    if (asset.GetDefaultOpenMode() == BUtlOpenMode::Read) {
+        GetErrorReporter()->ReportSoftErrorCode(&code, __FILE__, __LINE__, VxErr::CannotWrite, path.CStr());
+        return code;
+    }
+    const BUtlDevice* target = device != nullptr ? device : m_assetDevice;
+    if (target == nullptr || target->IsReadOnly()) {
+        const BUtlString name = target != nullptr ? target->GetName() : BUtlString();
+        GetErrorReporter()->ReportSoftErrorCode(&code, __FILE__, __LINE__, VxErr::DeviceReadOnly, name.CStr());
+        return code;
+    }
+    // Asset paths are the program's own; a wildcard in one is a mistake, never a pattern.
+    if (path.Std().find_first_of("*?") != std::string::npos) {
+        return VxErr::NoError;
+    }
+    if (!PlatRemoveFile(path.Std())) {
+        GetErrorReporter()->ReportSoftErrorCode(&code, __FILE__, __LINE__, VxErr::DeleteFailed);
+        return code;
+    }
     return VxErr::NoError;
 }

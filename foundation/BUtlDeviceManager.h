@@ -17,20 +17,28 @@
 #include "foundation/BUtlErrorCode.h"
 #include "foundation/BUtlString.h"
 
+class BUtlDeviceManager;
 class BUtlFile;
+
+// The devices a program registers. The game's registration (HD Assets, CD
+// Assets, SaveGame) serves until a program installs its own, before the
+// registry is first made.
+using BUtlDeviceRegistration = BUtlErrorCode (*)(BUtlDeviceManager& manager);
+void SetDeviceRegistration(BUtlDeviceRegistration registration);
 
 class BUtlDeviceManager {
 public:
     enum Language : int32_t { English = 0, Pig = 1, Xxx = 2 };
 
-    // Registers the devices "HD Assets", "CD Assets" and "SaveGame".
+    // Registers the devices (RegisterDevices).
     BUtlDeviceManager();
     // Unmounts (when mounted) and deletes every device in registration order.
     ~BUtlDeviceManager();
     BUtlDeviceManager(const BUtlDeviceManager&) = delete;
     BUtlDeviceManager& operator=(const BUtlDeviceManager&) = delete;
 
-    // Creates, mounts and adds HD, CD and SaveGame, in that order; 0.
+    // The installed registration, else the game's: creates, mounts and adds HD,
+    // CD and SaveGame, in that order; 0.
     BUtlErrorCode RegisterDevices();
     // Takes ownership; 0.
     BUtlErrorCode AddDevice(BUtlDevice* device);
@@ -43,6 +51,10 @@ public:
     BUtlDevice* GetSaveDevice() const { return m_saveDevice; }
     // "CD Assets": its root stands in when a file is missing on the asset device.
     BUtlDevice* GetFallbackDevice() const { return m_fallbackDevice; }
+    // For a registration: devices it has added (or none, for the fallback).
+    void SetAssetDevice(BUtlDevice* device) { m_assetDevice = device; }
+    void SetSaveDevice(BUtlDevice* device) { m_saveDevice = device; }
+    void SetFallbackDevice(BUtlDevice* device) { m_fallbackDevice = device; }
 
     // 0 English, 1 Pig, 2 Xxx; any other value selects English.
     void SetLanguage(int32_t language) { m_language = language; }
@@ -74,6 +86,14 @@ public:
     // Creates every folder of the asset's full path. Soft BadReadOnly,
     // DeviceReadOnly (device not writable) or CannotWrite (with the folder).
     BUtlErrorCode CreateFolders(const BUtlAsset& asset, const BUtlDevice* device);
+    // Creates every folder on the way to a full path (the part before each
+    // separator); soft CannotWrite with the first folder that cannot be made.
+    BUtlErrorCode CreateFoldersOf(const BUtlString& fullPath);
+    // Deletes the asset's file, all failures soft: Unknown (not allowed),
+    // BadReadOnly (archived), CannotWrite (a read-only asset), DeviceReadOnly
+    // (the device, else the asset device), DeleteFailed. A full path holding
+    // "*" or "?" is never deleted, and that is a success.
+    BUtlErrorCode DeleteFile(const BUtlAsset& asset, const BUtlDevice* device, bool allowed);
     // Prepares (does not open) a file for the asset: its full path, text mode
     // unless the asset is binary, the asset's default open mode. A write mode on
     // a read-only device is reported (soft DeviceReadOnly) and the file is still

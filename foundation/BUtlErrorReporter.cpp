@@ -118,10 +118,13 @@ void BUtlErrorReporter::Fatal(bool takeLock, const char* file, int line, uint32_
     log->Printf("\n");
     ShowErrorBox();
 
+    const BUtlFatalSeams seams = Seams();
+    if (seams.carryOn) {
+        m_fatalPending = false;
+    }
     if (takeLock) {
         m_mutex->Unlock();
     }
-    const BUtlFatalSeams seams = Seams();
     if (seams.closeApplication != nullptr) {
         seams.closeApplication();
     }
@@ -160,7 +163,8 @@ void BUtlErrorReporter::ShowErrorBox()
         GetLog()->Printf("FLIPTOGDISURFACE OK!\n");
     }
     HWND owner = seams.ownerWindow != nullptr ? seams.ownerWindow() : nullptr;
-    MessageBoxA(owner, m_message, kBoxCaption, MB_OK | MB_ICONHAND);
+    const char* caption = seams.caption != nullptr ? seams.caption : kBoxCaption;
+    MessageBoxA(owner, m_message, caption, MB_OK | MB_ICONHAND);
 }
 
 bool BUtlErrorReporter::FatalPending() const { return m_fatalPending.load(); }

@@ -1,7 +1,9 @@
 // Turns an error code or a free text into a log entry with its source location.
 // Soft reports ("### SOFT ERR: ") let the program go on. The first fatal report
 // logs, shows the error box and asks the application to close; every caller of a
-// fatal report returns at once, and later reports of either kind do nothing.
+// fatal report returns at once, and later reports of either kind do nothing
+// (a program that carries on after the box, BUtlFatalSeams::carryOn, takes
+// reports again once the box is closed).
 #pragma once
 
 #include <atomic>
@@ -60,5 +62,10 @@ struct BUtlFatalSeams {
     bool (*flipToDesktop)() = nullptr;     // full screen: flip back to the desktop and redraw the
                                            // window frame; true when the flip succeeded
     void (*closeApplication)() = nullptr;  // ask the main window to close (WM_DESTROY)
+    const char* caption = nullptr;         // the box's caption; null: "Vorlix Worlds"
+    // The program goes on after the box (a dialog program): the report is over
+    // once its box is closed, so a later failure is shown and returned again
+    // rather than passing silently. Off, the first fatal report is the last.
+    bool carryOn = false;
 };
 void SetFatalSeams(const BUtlFatalSeams& seams);

@@ -58,6 +58,11 @@ bool BUtlStdioFile::Flush() const
     return m_stream != nullptr && std::fflush(m_stream) == 0;
 }
 
+bool BUtlStdioFile::Sync() const
+{
+    return PlatSyncFile(m_stream);
+}
+
 bool BUtlStdioFile::Seek(int64_t offset, Origin origin) const
 {
     static const int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};

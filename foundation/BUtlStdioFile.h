@@ -29,6 +29,8 @@ public:
     uint32_t Write(const void* buffer, uint32_t count) const;
     // Hands the stream's own buffer to the file; false when closed or it fails.
     bool Flush() const;
+    // Flushes and makes the system write the file's bytes to the disk.
+    bool Sync() const;
     // True on success; false when closed.
     bool Seek(int64_t offset, Origin origin) const;
     // 0 when closed.

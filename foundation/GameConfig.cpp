@@ -4,7 +4,12 @@
 #include "foundation/BUtlConfigFile.h"
 #include "foundation/BUtlDeviceManager.h"
 #include "foundation/BUtlFile.h"
+#include "foundation/BUtlErrorReporter.h"
 #include "foundation/BUtlLog.h"
+#include "foundation/BUtlStdioFile.h"
+#include "platform/PlatPath.h"
+
+#include <string>
 
 const BUtlString g_strSYSTEM("SYSTEM");
 const BUtlString g_strGAME("GAME");
@@ -207,6 +212,150 @@ void GameConfig::ReadFields(const BUtlConfigFile& file)
     }
 
     performance = file.GetInt(g_strPERFORMANCE, g_strSYSTEM, performance);
+}
+
+void SetConfigBool(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, bool value)
+{
+    file.SetValue(key, chapter, value ? g_strTrue : g_strFalse);
+}
+
+void SetConfigInt(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, int32_t value)
+{
+    BUtlString text;
+    text.Format("%d", int(value));
+    file.SetValue(key, chapter, text);
+}
+
+void SetConfigFloat(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, float value)
+{
+    BUtlString text;
+    text.Format("%f", double(value));
+    file.SetValue(key, chapter, text);
+}
+
+void FormatConfigGuid(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, const GUID& value)
+{
+    BUtlString text;
+    text.Format("%u:%u:%u:%u:%u:%u:%u:%u:%u:%u:%u", unsigned(value.Data1), unsigned(value.Data2),
+                unsigned(value.Data3), unsigned(value.Data4[0]), unsigned(value.Data4[1]), unsigned(value.Data4[2]),
+                unsigned(value.Data4[3]), unsigned(value.Data4[4]), unsigned(value.Data4[5]),
+                unsigned(value.Data4[6]), unsigned(value.Data4[7]));
+    file.SetValue(key, chapter, text);
+}
+
+void GameConfig::StoreFields(BUtlConfigFile& file) const
+{
+    SetConfigBool(file, g_strSOFTRENDER, g_strSYSTEM, softRender);
+    SetConfigBool(file, g_strMOVIES, g_strSYSTEM, movies);
+    SetConfigBool(file, g_strDEBUGKEYS, g_strSYSTEM, debugKeys);
+
+    SetConfigBool(file, g_strSOUND, g_strWORLDS, sound);
+    SetConfigBool(file, g_strMUSIC, g_strWORLDS, music);
+    SetConfigBool(file, g_strPRELOADVXSSOUNDS, g_strWORLDS, preloadVxsSounds);
+    SetConfigBool(file, g_strFLATWORLD, g_strWORLDS, flatWorld);
+    SetConfigBool(file, g_strMEDIUMWORLD, g_strWORLDS, mediumWorld);
+    SetConfigBool(file, g_strFLATBLOCKS, g_strWORLDS, flatBlocks);
+    SetConfigBool(file, g_strFLATMENUS, g_strWORLDS, flatMenus);
+    SetConfigBool(file, g_strHUDSCOREBOARD, g_strWORLDS, hudScoreboard);
+    SetConfigBool(file, g_strRIPPLE, g_strWORLDS, ripple);
+    SetConfigBool(file, g_strLINECLEARS, g_strWORLDS, lineClears);
+
+    SetConfigBool(file, g_strPERSONAL, g_strMINOS, personal);
+    SetConfigBool(file, g_strSHADOW, g_strMINOS, shadow);
+    SetConfigInt(file, g_strSHADOWSIZE, g_strMINOS, shadowSize);
+    SetConfigBool(file, g_strBACKGROUNDMINOS, g_strMINOS, backgroundMinos);
+    SetConfigFloat(file, g_strLODBody1, g_strMINOS, lodBody1);
+    SetConfigFloat(file, g_strLODBody2, g_strMINOS, lodBody2);
+    SetConfigFloat(file, g_strLODBody3, g_strMINOS, lodBody3);
+    SetConfigFloat(file, g_strLODEye1, g_strMINOS, lodEye1);
+    SetConfigFloat(file, g_strLODEye2, g_strMINOS, lodEye2);
+    SetConfigFloat(file, g_strLODAcc1, g_strMINOS, lodAcc1);
+
+    for (int player = 0; player < kPlayers; ++player) {
+        const BUtlString& chapter = *g_strPlayerChapters[player];
+        const uint32_t(&map)[kControlWords] = controlMaps[player];
+        for (const ControlWord word : kPlayerReadOrder) {
+            SetConfigInt(file, *g_strActionKeys[word], chapter, int32_t(map[word]));
+        }
+        FormatConfigGuid(file, g_strGUID, chapter, GetMapGuid(map));
+    }
+
+    SetConfigInt(file, g_strPERFORMANCE, g_strSYSTEM, performance);
+}
+
+namespace {
+
+// The fatal report of a save that did not happen; the old file is as it was.
+BUtlErrorCode SaveFailed(const BUtlString& path, const std::string& temporary)
+{
+    if (!temporary.empty()) {
+        PlatRemoveFile(temporary);
+    }
+    GetLog()->Printf("Configuration not written; %s unchanged\n", path.CStr());
+    BUtlErrorCode code;
+    GetErrorReporter()->ReportFatalErrorCode(&code, __FILE__, __LINE__, VxErr::CannotWrite, path.CStr());
+    return code;
+}
+
+// What the file holds now, into file; false when a present file cannot be read
+// (writing over it would lose what it holds).
+bool ReadPresentFile(BUtlConfigFile& parsed, const BUtlAsset& asset, const BUtlDevice* device,
+                     const BUtlString& path)
+{
+    if (!PlatPathExists(path.Std())) {
+        return true;
+    }
+    BUtlFile file(4096);
+    BUtlErrorCode code = GetDeviceManager()->OpenFile(file, asset, device);
+    if (code == VxErr::NoError) {
+        code = file.Open(BUtlOpenMode::Read, 0, BUtlFile::kNoLimit);
+    }
+    if (code != VxErr::NoError) {
+        return false;
+    }
+    parsed.Read(code, file);
+    const bool whole = code == VxErr::NoError && !file.IsInvalid();
+    file.Close();
+    return whole;
+}
+
+}  // namespace
+
+void GameConfig::SaveConfiguration(BUtlErrorCode& outCode, const BUtlAsset& asset, const BUtlDevice* device) const
+{
+    BUtlDeviceManager* devices = GetDeviceManager();
+    const BUtlDevice* target = device != nullptr ? device : devices->GetAssetDevice();
+    const BUtlString path = devices->GetFullPath(asset, device);
+    if (asset.IsArchived() || asset.GetDefaultOpenMode() == BUtlOpenMode::Read || target == nullptr ||
+        !target->IsWritable()) {
+        outCode = SaveFailed(path, std::string());
+        return;
+    }
+    BUtlConfigFile parsed;
+    if (!ReadPresentFile(parsed, asset, device, path)) {
+        outCode = SaveFailed(path, std::string());
+        return;
+    }
+    StoreFields(parsed);
+    const std::string text = parsed.FormatText();
+
+    if (devices->CreateFoldersOf(path) != VxErr::NoError) {
+        outCode = SaveFailed(path, std::string());
+        return;
+    }
+    const std::string temporary = path.Std() + ".TMP";
+    BUtlStdioFile out;
+    if (!out.Open(BUtlString(temporary), BUtlOpenMode::Write)) {
+        outCode = SaveFailed(path, std::string());
+        return;
+    }
+    GetLog()->Printf("Writing configuration %s\n", path.CStr());
+    const bool written = out.Write(text.data(), uint32_t(text.size())) == text.size() && out.Sync();
+    if (!out.Close() || !written || !PlatRenameFile(temporary, path.Std())) {
+        outCode = SaveFailed(path, temporary);
+        return;
+    }
+    outCode = VxErr::NoError;
 }
 
 GUID GameConfig::GetMapGuid(const uint32_t (&map)[kControlWords])

@@ -50,6 +50,18 @@ public:
     // device). When the file cannot be found or opened, that code is the result
     // and every field keeps its value.
     void Read(BUtlErrorCode& outCode, const BUtlAsset& asset, const BUtlDevice* device = nullptr);
+    // Writes the record into the asset's file (no device: the asset device, as
+    // the game reads it), keeping what the file holds besides the record's keys:
+    // its "!" lines, the order of its chapters, and every other chapter and key.
+    // Missing folders are made. The file is replaced whole or not at all: the
+    // text goes to a temporary file beside it, which is synced and then renamed
+    // over the old one. A present file that cannot be read, or any failure on
+    // the way, keeps the old file and is the fatal CannotWrite (with the path),
+    // which is also the result.
+    void SaveConfiguration(BUtlErrorCode& outCode, const BUtlAsset& asset, const BUtlDevice* device = nullptr) const;
+    // Every key the configuration program sets, from the record (GAME and
+    // MoodDebug are not among them).
+    void StoreFields(BUtlConfigFile& file) const;
 
     // The device GUID of a control map: word 12 the first field, word 13 the two
     // 16-bit fields (the first in the low half), words 14 and 15 the eight bytes
@@ -95,6 +107,14 @@ public:
 private:
     void ReadFields(const BUtlConfigFile& file);
 };
+
+// Values as the configuration file writes them, stored with SetValue: "TRUE" or
+// "FALSE"; "%d"; "%f" (six decimals); a GUID as eleven unsigned numbers joined
+// by ":" (the 32-bit field, the two 16-bit fields, the eight bytes in order).
+void SetConfigBool(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, bool value);
+void SetConfigInt(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, int32_t value);
+void SetConfigFloat(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, float value);
+void FormatConfigGuid(BUtlConfigFile& file, const BUtlString& key, const BUtlString& chapter, const GUID& value);
 
 // The keyboard's device GUID, {A4565428-396B-2537-1B5D-3818360BAADD}.
 extern const GUID g_guidKeyboard;

@@ -157,3 +157,8 @@ uint64_t PlatFreeDiskBytes(const std::string& gamePath)
     }
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
 }
+
+bool PlatSyncFile(FILE* stream)
+{
+    return stream != nullptr && std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0;
+}

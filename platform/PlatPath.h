@@ -34,3 +34,7 @@ uint64_t PlatFreeDiskBytes(const std::string& gamePath);
 // Tests only: while a hook is set, PlatFreeDiskBytes answers through it.
 using PlatFreeDiskBytesHook = uint64_t (*)(const std::string& gamePath);
 void PlatSetFreeDiskBytesHook(PlatFreeDiskBytesHook hook);
+
+// Hands a stream's written bytes to the disk (fflush, then fsync); false when
+// either fails.
+bool PlatSyncFile(FILE* stream);

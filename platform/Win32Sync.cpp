@@ -1,5 +1,6 @@
 // Mutex handles and the thread's last error.
 #include "platform/Win32.h"
+#include "platform/Win32ThreadHandles.h"
 
 #include <condition_variable>
 #include <map>
@@ -70,6 +71,9 @@ HANDLE CreateMutexA(void*, BOOL initialOwner, const char* name)
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
+    if (PlatIsThreadHandle(handle)) {
+        return PlatWaitThread(handle, milliseconds);
+    }
     MutexHandle* m = AsMutex(handle);
     if (m == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -116,6 +120,9 @@ BOOL ReleaseMutex(HANDLE handle)
 
 BOOL CloseHandle(HANDLE handle)
 {
+    if (PlatIsThreadHandle(handle)) {
+        return PlatCloseThread(handle);
+    }
     MutexHandle* m = AsMutex(handle);
     if (m == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
