@@ -31,6 +31,10 @@ BUtlErrorCode RegisterConfigToolDevices(BUtlDeviceManager& manager)
 
 void InstallConfigToolHooks()
 {
+    // Nothing of this program's log is written anywhere.
+    for (int channel = 0; channel < BUtlLog::kChannels; ++channel) {
+        GetLog()->SetChannel(channel, BUtlLog::kOff);
+    }
     SetDeviceRegistration(RegisterConfigToolDevices);
     BUtlFatalSeams seams;
     seams.caption = "Error";

@@ -61,6 +61,9 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 int GetThreadPriority(HANDLE thread);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 
+// The processor the calling thread is running on.
+DWORD GetCurrentProcessorNumber();
+
 // The low 32 bits of the processor's time-stamp counter (0 without one).
 uint32_t PlatReadTimeStampLow();
 

@@ -337,6 +337,12 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     return TRUE;
 }
 
+DWORD GetCurrentProcessorNumber()
+{
+    const int cpu = sched_getcpu();
+    return cpu >= 0 ? DWORD(cpu) : 0;
+}
+
 uint32_t PlatReadTimeStampLow()
 {
 #if defined(__x86_64__) || defined(__i386__)
