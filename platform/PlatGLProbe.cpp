@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 namespace {
 
@@ -14,6 +15,20 @@ std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
+}
+
+// Once a probe has loaded the GL driver, it stays for the rest of the process
+// (one more user of SDL's video and of its GL library): the later renderer
+// needs it anyway, and a driver unloaded at the end of each probe would cost
+// its start-up again every time and leave its one-time allocations unreachable.
+void KeepGLDriverLoaded()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            SDL_GL_LoadLibrary(nullptr);
+        }
+    });
 }
 
 }  // namespace
@@ -38,6 +53,7 @@ bool PlatProbeGLRenderer(std::string* renderer)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
+    KeepGLDriverLoaded();
     bool found = false;
     SDL_GL_ResetAttributes();
     SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
