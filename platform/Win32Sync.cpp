@@ -86,10 +86,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         ++lock.depth;
         return WAIT_OBJECT_0;
     }
-    auto free = [&] { return lock.depth == 0; };
-    if (milliseconds == INFINITE) {
-        lock.freed.wait(g, free);
-    } else if (!lock.freed.wait_for(g, std::chrono::milliseconds(milliseconds), free)) {
+    if (!PlatWaitUntil(lock.freed, g, milliseconds, [&] { return lock.depth == 0; })) {
         return WAIT_TIMEOUT;
     }
     lock.owner = self;

@@ -251,13 +251,8 @@ DWORD PlatWaitThread(HANDLE handle, DWORD milliseconds)
         return WAIT_FAILED;
     }
     std::unique_lock<std::mutex> g(t->state->guard);
-    auto done = [&] { return t->state->finished; };
-    if (milliseconds == INFINITE) {
-        t->state->changed.wait(g, done);
-    } else if (!t->state->changed.wait_for(g, std::chrono::milliseconds(milliseconds), done)) {
-        return WAIT_TIMEOUT;
-    }
-    return WAIT_OBJECT_0;
+    const bool done = PlatWaitUntil(t->state->changed, g, milliseconds, [&] { return t->state->finished; });
+    return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL PlatCloseThread(HANDLE handle)

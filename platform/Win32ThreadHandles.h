@@ -4,6 +4,23 @@
 
 #include "platform/Win32.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Waits on the condition until ready() holds: for ever with INFINITE, else at
+// most the milliseconds. False on time-out.
+template <class Ready>
+bool PlatWaitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, DWORD milliseconds,
+                   Ready ready)
+{
+    if (milliseconds == INFINITE) {
+        condition.wait(lock, ready);
+        return true;
+    }
+    return condition.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+}
+
 bool PlatIsThreadHandle(HANDLE handle);
 // Waits for the thread's routine to return: WAIT_OBJECT_0 or WAIT_TIMEOUT.
 DWORD PlatWaitThread(HANDLE handle, DWORD milliseconds);

@@ -1,6 +1,6 @@
-// The configuration writer's pieces in the foundation: the text of an
-// in-memory configuration file, writing it into a file object, the value
-// forms, file deletion, the per-program registration and the carry-on error box.
+// The configuration writer's pieces in the foundation besides the text itself
+// (with the reader's tests): the value forms, file deletion, the per-program
+// registration and the carry-on error box.
 #include "foundation/BUtlAsset.h"
 #include "foundation/BUtlConfigFile.h"
 #include "foundation/BUtlDeviceManager.h"
@@ -14,115 +14,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class ConfigWriterTest : public LogRunTest {
-protected:
-    void Parse(const std::string& text, BUtlConfigFile& config)
-    {
-        WriteFileBytes(m_folder / "IN", text);
-        BUtlFile file(4096);
-        ASSERT_EQ(file.Open(BUtlString("IN"), BUtlOpenMode::Read), VxErr::NoError);
-        BUtlErrorCode code(0xDEAD);
-        config.Read(code, file);
-        EXPECT_EQ(code, VxErr::NoError);
-        file.Close();
-    }
-};
-
-}  // namespace
-
-TEST_F(ConfigWriterTest, FileReadBackKeepsBangLinesChapterOrderAndKeys)
-{
-    BUtlConfigFile config;
-    Parse("  ! top  \r\n"
-          "LOOSE=0\r\n"
-          "[b]\r\n"
-          "z=1\r\n"
-          "k = 2\r\n"
-          "\r\n"
-          "! between\r\n"
-          "[Lonely]\r\n"
-          "[A]\r\n"
-          "x=3\r\n"
-          "[b]\r\n"
-          "a=4\r\n"
-          "[]\r\n"
-          "e=5\r\n",
-          config);
-    config.SetValue(BUtlString("NEW"), BUtlString("C"), BUtlString("6"));
-    config.SetValue(BUtlString("NEW"), BUtlString("A"), BUtlString("7"));
-    // The list: "! top", b, "! between", Lonely, A, b, "" (the "[]" line). Each
-    // listed chapter comes with all its keys and an empty line, "Lonely" (no
-    // keys) as its bracket line alone; "[]" holds LOOSE and e. C is new: after
-    // all others, behind an empty line.
-    EXPECT_EQ(config.FormatText(),
-              "! top\r\n"
-              "[b]\r\na=4\r\nk=2\r\nz=1\r\n\r\n"
-              "! between\r\n"
-              "[Lonely]\r\n"
-              "[A]\r\nNEW=7\r\nx=3\r\n\r\n"
-              "[b]\r\na=4\r\nk=2\r\nz=1\r\n\r\n"
-              "[]\r\nLOOSE=0\r\ne=5\r\n\r\n"
-              "\r\n[C]\r\nNEW=6\r\n");
-
-    // Read back, the same text lists C now: its block loses the empty line in
-    // front and gains one after. From then on the text repeats.
-    const std::string first = config.FormatText();
-    BUtlConfigFile again;
-    Parse(first, again);
-    const std::string second = again.FormatText();
-    EXPECT_EQ(second, first.substr(0, first.size() - 14) + "[C]\r\nNEW=6\r\n\r\n");
-    EXPECT_EQ(again.GetLines().size(), config.GetLines().size() + 1);
-    BUtlConfigFile third;
-    Parse(second, third);
-    EXPECT_EQ(third.FormatText(), second);
-}
-
-TEST_F(ConfigWriterTest, KeysBeforeAnyChapterLineComeBackUnderEmptyBrackets)
-{
-    BUtlConfigFile config;
-    Parse("A=1\r\n[S]\r\nB=2\r\n", config);
-    // Nothing lists the empty chapter: it goes after the others like a new one.
-    EXPECT_EQ(config.FormatText(), "[S]\r\nB=2\r\n\r\n\r\n[]\r\nA=1\r\n");
-    BUtlConfigFile again;
-    Parse(config.FormatText(), again);
-    EXPECT_EQ(again.GetString(BUtlString("A"), BUtlString(""), BUtlString("lost")).Std(), "1");
-}
-
-TEST_F(ConfigWriterTest, WriteConfigFileNeedsWriteAccessAndWritesTheText)
-{
-    BUtlConfigFile config;
-    config.SetValue(BUtlString("K"), BUtlString("S"), BUtlString("V"));
-
-    BUtlFile closed(4096);
-    closed.SetName(BUtlString("OUT"));
-    BUtlErrorCode code;
-    config.WriteConfigFile(code, closed);
-    EXPECT_EQ(code, VxErr::CannotWrite);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, "Unable to write to file OUT");
-    EXPECT_NE(LogText().find("Trying to write a config file without write access\n"), std::string::npos);
-
-    GetErrorReporter()->ResetForTests();
-    WriteFileBytes(m_folder / "RO", "old");
-    BUtlFile readOnly(4096);
-    ASSERT_EQ(readOnly.Open(BUtlString("RO"), BUtlOpenMode::Read), VxErr::NoError);
-    config.WriteConfigFile(code, readOnly);
-    EXPECT_EQ(code, VxErr::CannotWrite);
-    readOnly.Close();
-    EXPECT_EQ(ReadFileBytes(m_folder / "RO"), "old");
-
-    GetErrorReporter()->ResetForTests();
-    BUtlFile out(16);  // smaller than the text: it goes out in pieces
-    ASSERT_EQ(out.Open(BUtlString("OUT"), BUtlOpenMode::Write), VxErr::NoError);
-    config.WriteConfigFile(code, out);
-    EXPECT_EQ(code, VxErr::NoError);
-    // Flushed by the write itself, before any close.
-    EXPECT_EQ(ReadFileBytes(m_folder / "OUT"), "\r\n[S]\r\nK=V\r\n");
-    out.Close();
-    EXPECT_EQ(m_boxes.size(), 2u);
-}
+// A run in its own folder with the game's devices unless a test installs others.
+using ConfigWriterTest = LogRunTest;
 
 TEST_F(ConfigWriterTest, ValuesTakeTheFileForms)
 {
