@@ -196,6 +196,12 @@ TEST_F(ClockTest, NoAffinityMaskLeavesTheObjectInvalid)
 
 TEST_F(ClockTest, ZeroClockIsNoClock)
 {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    if ((process & 1u) == 0) {
+        GTEST_SKIP() << "processor 0 is not available here";
+    }
     m_fake.frequency = 5;
     PlatProcessorsForTests fake;
     fake.processors = 1;

@@ -339,3 +339,47 @@ TEST_F(ConfigFileTest, WriteConfigFileNeedsWriteAccessAndWritesTheText)
     out.Close();
     EXPECT_EQ(m_boxes.size(), 2u);
 }
+
+namespace {
+
+// Every chapter with its keys and values, in map order, as one text.
+std::string Contents(const BUtlConfigFile& config)
+{
+    std::string out;
+    BUtlConfigFile::ChapterIterator chapter;
+    BUtlString name;
+    for (bool more = config.GetFirstChapter(chapter, name); more; more = config.GetNextChapter(chapter, name)) {
+        out += "<" + name.Std() + ">";
+        BUtlConfigFile::KeyIterator key;
+        BUtlString k;
+        BUtlString v;
+        for (bool has = config.GetFirstKey(chapter, key, k, v); has; has = config.GetNextKey(chapter, key, k, v)) {
+            out += k.Std() + "|" + v.Std() + ";";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ConfigFileTest, OddNamesSurviveAWriteAndARead)
+{
+    // Names the reader accepts that look like other lines once written.
+    const char* const inputs[] = {
+        "[!bang]\r\nk=1\r\n",                 // a chapter named like a "!" line
+        "[a]b]\r\nk=1\r\n",                   // a bracket inside the name
+        "[x\r\nk=1\r\n",                      // no closing bracket: the empty name
+        "=empty key\r\nk=\r\n",               // empty key and empty value
+        "[S]\r\nK=a\nb=c\r\n",                // a lone LF inside a value
+        "[S]\r\nK = A=B \r\n[S]\r\nK=C\r\n",  // "=" in a value, the last line wins
+        "no equals\r\n[T]\r\n[U]\r\nu=1\r\n",
+    };
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        BUtlConfigFile config;
+        Parse(input, config);
+        BUtlConfigFile again;
+        Parse(config.FormatText(), again);
+        EXPECT_EQ(Contents(again), Contents(config));
+    }
+}
