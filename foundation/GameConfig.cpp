@@ -343,13 +343,14 @@ void GameConfig::SaveConfiguration(BUtlErrorCode& outCode, const BUtlAsset& asse
         outCode = SaveFailed(path, std::string());
         return;
     }
+    // Straight through the stdio wrapper: a buffered file would report a short
+    // write as a failure of its own, and a failed save is one report, this one's.
     const std::string temporary = path.Std() + ".TMP";
     BUtlStdioFile out;
     if (!out.Open(BUtlString(temporary), BUtlOpenMode::Write)) {
         outCode = SaveFailed(path, std::string());
         return;
     }
-    GetLog()->Printf("Writing configuration %s\n", path.CStr());
     const bool written = out.Write(text.data(), uint32_t(text.size())) == text.size() && out.Sync();
     if (!out.Close() || !written || !PlatRenameFile(temporary, path.Std())) {
         outCode = SaveFailed(path, temporary);
