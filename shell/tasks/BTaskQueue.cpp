@@ -71,6 +71,11 @@ BTask* BTaskQueue::PopHead()
 void BTaskQueue::Step()
 {
     DeleteRetired();
+    StartNext();
+}
+
+void BTaskQueue::StartNext()
+{
     if (m_pCurrent == nullptr) {
         m_pCurrent = PopHead();
     }
@@ -110,8 +115,10 @@ void BTaskQueue::TaskFinished(BTask* task)
     if (task != nullptr && task == m_pCurrent) {
         s_pRetired = task;
         m_pCurrent = nullptr;
+        // The finished task may still be inside its own frame: it stays the
+        // retired task while the next one starts.
         if (m_bAutoAdvance) {
-            Step();
+            StartNext();
         }
     }
 }

@@ -37,6 +37,8 @@ public:
 
 private:
     static void DeleteRetired();
+    // Takes the next waiting task when none is current, and starts the current one.
+    void StartNext();
 
     bool m_bActive = false;
     bool m_bAutoAdvance = false;

@@ -110,7 +110,9 @@ TEST(BTaskQueue, AutoAdvanceStartsTheNextTaskAtOnce)
     queue.RunCurrentFrame();
     ASSERT_NE(queue.GetCurrent(), nullptr);
     EXPECT_STREQ(queue.GetCurrent()->GetName(), "b");
-    EXPECT_EQ(log.deleted, 1);  // the retired a, deleted by the step that took b
+    // a finished inside its own frame, so it is kept, retired, while b starts.
+    EXPECT_EQ(log.deleted, 0);
+    EXPECT_NE(BTaskQueue::GetRetired(), nullptr);
     queue.Clear();
     EXPECT_EQ(log.deleted, 2);
 }
@@ -157,6 +159,7 @@ TEST(BTaskQueue, EachTaskDeletedOnce)
 
 TEST(BTaskQueue, PopHeadOfEmptyListAndStepWithNothing)
 {
+    TaskLog log;  // outlives the queue, which deletes the task it holds
     BTaskQueue queue;
     EXPECT_EQ(queue.PopHead(), nullptr);
     queue.Start();
@@ -164,7 +167,6 @@ TEST(BTaskQueue, PopHeadOfEmptyListAndStepWithNothing)
     EXPECT_EQ(queue.GetCurrent(), nullptr);
     EXPECT_FALSE(queue.IsBusy());
 
-    TaskLog log;
     auto* only = new CountingTask(&queue, log, "only");
     queue.Append(only);
     EXPECT_EQ(queue.PopHead(), only);
