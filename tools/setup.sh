@@ -8,6 +8,7 @@ VX_PACKAGES=(
   zlib1g-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
 )
 
 vx_missing_packages() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/BUtlErrorReporter.h"
+#include "platform/Bink.h"
 #include "platform/DxMusic.h"
 #include "shell/messages/BMsgHandler.h"
 #include "shell/sound/BSndManager.h"
@@ -67,6 +68,8 @@ bool BSndManager::InitSoundSystem()
                                             "BSndManager: No audio device; the game goes on without sound.\n");
         return false;
     }
+    // Movies play their sound through the same DirectSound object.
+    BinkSetSoundSystem(BinkOpenDirectSound, reinterpret_cast<uintptr_t>(directSound));
     directSound->Release();
     system.musicPath = CreatePath(system.performance);
     system.effectsPath = CreatePath(system.performance);
@@ -88,6 +91,8 @@ void BSndManager::ShutdownSoundSystem()
         ReleaseAndForget(system.performance);
     }
     ReleaseAndForget(system.loader);
+    // Movies opened from now on are silent rather than holding a closed system.
+    BinkSetSoundSystem(nullptr, 0);
     CoUninitialize();
     system.off = false;
 }

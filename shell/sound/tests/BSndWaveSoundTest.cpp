@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "foundation/BUtlErrorReporter.h"
+#include "platform/Bink.h"
 #include "platform/PlatAudioMixer.h"
 #include "platform/PlatWaveFile.h"
 #include "shell/messages/BMsgHandler.h"
@@ -266,12 +267,23 @@ TEST_F(BSndWaveSoundTest, TheHeadlessDeviceCarriesAPlayedSoundAtItsLevel)
     }
 }
 
+TEST_F(BSndWaveSoundTest, TheMoviesGetTheSoundSystemWhileItRuns)
+{
+    EXPECT_FALSE(BinkHasSoundSystem());
+    Start();
+    EXPECT_TRUE(BinkHasSoundSystem());
+    manager.ShutdownSoundSystem();
+    started = false;
+    EXPECT_FALSE(BinkHasSoundSystem());
+}
+
 TEST_F(BSndWaveSoundTest, WithoutAnAudioDeviceTheGameGoesOnSilent)
 {
     mixer.SetDeviceMode(PlatAudioDeviceMode::Unavailable);
     Write("sounds", "FX_A.wav", {1000});
     EXPECT_FALSE(manager.InitSoundSystem());
     started = true;
+    EXPECT_FALSE(BinkHasSoundSystem());
     EXPECT_TRUE(GetErrorReporter()->SoftErrorSeen());
     EXPECT_NE(std::string(GetErrorReporter()->MessageText()).find("No audio device"), std::string::npos);
 
