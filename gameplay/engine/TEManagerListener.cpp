@@ -1,5 +1,6 @@
 #include "gameplay/engine/TEManagerListener.h"
 
+#include "foundation/FrameProfiler.h"
 #include "foundation/GameConfig.h"
 #include "gameplay/engine/Tengine.h"
 #include "gameplay/script/ScriptStatementRunner.h"
@@ -57,6 +58,7 @@ void TEManagerListener::SetRepeatIntervals(uint32_t moveMs, uint32_t rotateMs)
 
 bool TEManagerListener::Process(const BMsgMessageRef& message)
 {
+    FrameProfilerSample sample(FrameProfiler::kTengine);
     // Most messages are not input: no typed handle for them.
     if (!message || message->GetCategory() != BMsgUserInput::kCategory) {
         return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FrameProfiler.h"
 #include "foundation/GameConfig.h"
 #include "gameplay/engine/TEManagerListener.h"
 #include "gameplay/engine/Tengine.h"
@@ -322,3 +323,21 @@ TEST_F(ListenerTest, ListenerInTheHandlerTreeTakesItsInput)
 }
 
 }  // namespace
+
+TEST_F(ListenerTest, EachMessageIsTimedAsTheTengineSample)
+{
+    FrameProfiler profiler;
+    profiler.Init(1);
+    SetFrameProfiler(&profiler);
+    TEManagerListener& listener = StartedListener();
+    profiler.BeginFrame();
+    // Each message's handling takes a fraction of the clock's microsecond, so
+    // many are handled: a sample that straddles a tick counts it.
+    for (int i = 0; i < 20000; ++i) {
+        listener.Process(Input(0, 0, 0));
+    }
+    EXPECT_GT(profiler.GetBar(0).entries[FrameProfiler::kTengine].frameMs, 0.0f);
+    EXPECT_FALSE(profiler.GetBar(0).entries[FrameProfiler::kTengine].inSample);
+    EXPECT_EQ(profiler.GetBar(0).entries[FrameProfiler::kSound].frameMs, 0.0f);
+    SetFrameProfiler(nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include "foundation/BUtlErrorReporter.h"
 #include "foundation/BUtlLog.h"
+#include "foundation/FrameProfiler.h"
 #include "shell/sound/BSndSystem.h"
 
 BSndManagerRef g_sndManager;
@@ -38,6 +39,7 @@ BSndManager::~BSndManager()
 
 bool BSndManager::Process(const BMsgMessageRef& message)
 {
+    FrameProfilerSample sample(FrameProfiler::kSound);
     BUtlRefHandle<BMsgSound> sound(message);
     if (!sound) {
         return false;
@@ -261,6 +263,7 @@ void BSndManager::SetVoiceVolume(float volume)
 
 void BSndManager::Update(uint32_t frameMs)
 {
+    FrameProfilerSample sample(FrameProfiler::kSound);
     if (!m_pending.empty()) {
         for (const auto& entry : m_pending) {
             StartSound(entry.first, entry.second);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/BUtlErrorReporter.h"
+#include "foundation/FrameProfiler.h"
 #include "shell/messages/BMsgFactory.h"
 #include "shell/messages/BMsgHandler.h"
 #include "shell/messages/BMsgSound.h"
@@ -438,4 +439,62 @@ TEST(BSndManagerMessages, SoundMessagesOfAnyPlayerAreCarriedOutThroughTheHandler
     GetMessageFactory()->CreateMessageByName(input, "BMsgUserInput");
     EXPECT_FALSE(manager->Perceive(input));
     DestroyMainMessageHandler();
+}
+
+namespace {
+
+// Sounds that take time on the fake clock: 3 ms to start, 2 ms to stop.
+class SlowSound : public BSndSound {
+public:
+    explicit SlowSound(const BUtlString& name) : BSndSound(name) {}
+    bool Load() override { return true; }
+    bool Play() override
+    {
+        PlatAdvanceFakeClock(3);
+        m_playing = true;
+        return true;
+    }
+    void Stop() override
+    {
+        PlatAdvanceFakeClock(2);
+        m_playing = false;
+    }
+    bool IsPlaying() override { return m_playing; }
+
+private:
+    bool m_playing = false;
+};
+
+class SlowSoundManager : public BSndManager {
+public:
+    BSndSoundRef CreateSound(const BUtlString& name) override { return BSndSoundRef(new SlowSound(name)); }
+};
+
+}  // namespace
+
+TEST(BSndManagerProfiler, UpdatesAndMessagesAreTimedAsTheSoundSample)
+{
+    FakeFrameClock clock;
+    GetErrorReporter()->ResetForTests();
+    BMsgRegister_BMsgSound();
+    FrameProfiler profiler;
+    profiler.Init(1);
+    SetFrameProfiler(&profiler);
+    const FrameProfiler::Entry& sound = profiler.GetBar(0).entries[FrameProfiler::kSound];
+
+    SlowSoundManager manager;
+    profiler.BeginFrame();
+    manager.PlaySound("FX_POP03", false, false);
+    manager.Update(clock.Next(0));  // starts the sound: 3 ms
+    EXPECT_FLOAT_EQ(sound.frameMs, 3.0f);
+
+    BMsgMessageRef made;
+    GetMessageFactory()->CreateMessageByName(made, "BMsgSound");
+    BUtlRefHandle<BMsgSound> stopAll(made);
+    ASSERT_TRUE(stopAll);
+    stopAll->SetCommand(BMsgSound::kStopAll);
+    EXPECT_TRUE(manager.Process(made));  // stops it: 2 ms
+    EXPECT_FLOAT_EQ(sound.frameMs, 5.0f);
+    EXPECT_FLOAT_EQ(profiler.GetBar(0).entries[FrameProfiler::kTengine].frameMs, 0.0f);
+    SetFrameProfiler(nullptr);
 }
