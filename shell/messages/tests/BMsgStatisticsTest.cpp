@@ -96,6 +96,8 @@ TEST_F(BMsgStatisticsTest, ReportListsEveryClassInOrderAndTheTree)
     handler->Pump();
     handler->Pump();
     PlatAdvanceFakeClock(4000);
+    EXPECT_EQ(BMsgPool<BMsgTestReport>::GetUsed(), 10u);
+    EXPECT_EQ(BMsgPool<BMsgTestReport>::GetCreated(), 1u);
     const std::string text = Report();
 
     // 10 sent over 12 pumps: 0.83 a pump; 12 pumps in 4 s: 3.00 a second.
