@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,24 +177,60 @@ protected:
         EXPECT_EQ(list.GetActiveId(2), c);
         EXPECT_EQ(list.GetActiveId(3), d);
     }
+};
 
-    // The name that four rand() draws give, as the reset makes it.
-    static std::string NameFromDraws()
-    {
-        static const char* const first[16] = {"",   "A",  "I",  "U",  "E",  "O",  "NA", "NI",
-                                              "NU", "NE", "NO", "MA", "MI", "MU", "ME", "MO"};
-        static const char* const second[16] = {"",   "NA", "NI", "NU", "NE", "NO", "MA", "MI",
-                                               "MU", "ME", "MO", "KA", "KI", "KU", "KE", "KO"};
-        std::string name;
-        while (name.empty()) {
-            const int r1 = std::rand() % 16;
-            const int r2 = std::rand() % 16;
-            const int r3 = std::rand() % 16;
-            const int r4 = std::rand() % 16;
-            name = std::string(first[r4]) + second[r3] + second[r2] + second[r1];
-        }
-        return name;
+// The name tables: entry 0 of both is the empty text.
+const char* const kFirstSyllables[16] = {"",   "A",  "I",  "U",  "E",  "O",  "NA", "NI",
+                                         "NU", "NE", "NO", "MA", "MI", "MU", "ME", "MO"};
+const char* const kSecondSyllables[16] = {"",   "NA", "NI", "NU", "NE", "NO", "MA", "MI",
+                                          "MU", "ME", "MO", "KA", "KI", "KU", "KE", "KO"};
+
+// Whether text is at most count syllables of the second table, in any order.
+bool SecondSyllables(const std::string& text, int count)
+{
+    if (text.empty()) {
+        return true;
     }
+    if (count == 0) {
+        return false;
+    }
+    for (int i = 1; i < 16; ++i) {
+        const std::string s = kSecondSyllables[i];
+        if (text.compare(0, s.size(), s) == 0 && SecondSyllables(text.substr(s.size()), count - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the name is a syllable of the first table (or none) and up to three of the second.
+bool MadeOfTheListedSyllables(const std::string& name)
+{
+    for (const char* first : kFirstSyllables) {
+        const std::string f = first;
+        if (name.compare(0, f.size(), f) == 0 && SecondSyllables(name.substr(f.size()), 3)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Names of the C library's rand() (glibc) after srand(seed), worked out by hand
+// from its first draws r1, r2, r3, r4 (each mod 16) as first[r4] + second[r3] +
+// second[r2] + second[r1].
+struct SeededName {
+    unsigned seed;
+    const char* name;
+};
+const SeededName kSeededNames[] = {
+    // 475847265, 515213143, 1724485243, 1865465291: r = 1, 7, 11, 11 -> MA KA MI NA.
+    {4242, "MAKAMINA"},
+    // 988039572, 1878189524, 2021321749, 1433394613: r = 4, 4, 5, 5 -> O NO NE NE.
+    {99, "ONONENE"},
+    // The first four draws are all multiples of 16, an empty name, so four more
+    // are drawn: 2026143687, 964196221, 584232378, 2080877180: r = 7, 13, 10, 12
+    // -> MI MO KU MI.
+    {109374, "MIMOKUMI"},
 };
 
 TEST_F(PlayerListTest, FreshListSavesTwentyFiveBytes)
@@ -374,12 +411,10 @@ TEST_F(PlayerListTest, ResetSlotTakesTheInstalledDescriptionAndARandomName)
     list.SetName(-4, "OLD");
     list.SetStoryLevel(-4, 2, 9);
     std::srand(4242);
-    const std::string expected = NameFromDraws();
-    std::srand(4242);
     list.ResetSlot(-4);
     BUtlString name;
     list.GetName(name, -4);
-    EXPECT_EQ(name.Std(), expected);
+    EXPECT_EQ(name.Std(), "MAKAMINA");  // see kSeededNames
     EXPECT_EQ(list.GetStoryLevel(-4, 2), 1);
     BUtlRefHandle<BMioMinoDesc> desc;
     list.GetMinoDesc(desc, -4);
@@ -403,6 +438,39 @@ TEST_F(PlayerListTest, ResetSlotTakesTheInstalledDescriptionAndARandomName)
     list.ResetSlot(-5);
 }
 
+TEST_F(PlayerListTest, RandomNamesOfPinnedSeeds)
+{
+    PlayerList list;
+    for (const SeededName& c : kSeededNames) {
+        SCOPED_TRACE(c.seed);
+        std::srand(c.seed);
+        list.ResetSlot(-1);
+        BUtlString name;
+        list.GetName(name, -1);
+        EXPECT_EQ(name.Std(), c.name);
+    }
+}
+
+TEST_F(PlayerListTest, RandomNamesAreNeverEmptyAndMadeOfTheListedSyllables)
+{
+    ASSERT_TRUE(MadeOfTheListedSyllables("MAKAMINA"));
+    ASSERT_FALSE(MadeOfTheListedSyllables("AA"));  // a vowel alone only leads
+    ASSERT_FALSE(MadeOfTheListedSyllables("KAKAKAKA"));  // KA is no first syllable: four of the second
+    PlayerList list;
+    std::set<std::string> names;
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        std::srand(seed);
+        list.ResetSlot(-2);
+        BUtlString name;
+        list.GetName(name, -2);
+        EXPECT_FALSE(name.IsEmpty()) << seed;
+        EXPECT_TRUE(MadeOfTheListedSyllables(name.Std())) << seed << " " << name.Std();
+        names.insert(name.Std());
+    }
+    // Drawn, not fixed: 16^4 names, so 500 seeds give many different ones.
+    EXPECT_GT(names.size(), 400u);
+}
+
 TEST_F(PlayerListTest, AddPermanentRecordCopiesThenResetsTheSlot)
 {
     PlayerList list;
@@ -413,14 +481,12 @@ TEST_F(PlayerListTest, AddPermanentRecordCopiesThenResetsTheSlot)
     BUtlRefHandle<BMioMinoDesc> before;
     list.GetMinoDesc(before, -2);
     std::srand(99);
-    const std::string expected = NameFromDraws();
-    std::srand(99);
     EXPECT_EQ(list.AddPermanentRecord(-2), 3);
     BUtlString name;
     list.GetName(name, 3);
     EXPECT_EQ(name.Std(), "NIMA");
     list.GetName(name, -2);
-    EXPECT_EQ(name.Std(), expected);
+    EXPECT_EQ(name.Std(), "ONONENE");  // see kSeededNames
     BUtlRefHandle<BMioMinoDesc> saved;
     BUtlRefHandle<BMioMinoDesc> working;
     list.GetMinoDesc(saved, 3);

@@ -19,6 +19,18 @@ int UpdatesUntil(EngineRig& rig, const std::string& line, uint32_t ms, int limit
     return -1;
 }
 
+// The timings of these tests: updates of 50 ms, the rig's eliminate step, and
+// the fade of the clear message, of which the phase time goes back half.
+constexpr int kFrameMs = 50;
+const int kStepMs = int(RigTimings{}.eliminate);
+constexpr int kFadeMs = 500;
+// The first collapse comes on the update at which the phase time, rising from
+// -kFadeMs / 2 by a frame an update, is above 0 and at least the step:
+// (250 + 100) / 50 = 7 updates. Each later one a step after the one before, the
+// phase time starting again at 0: 100 / 50 = 2 updates.
+const int kUpdatesToFirstCollapse = (kFadeMs / 2 + kStepMs) / kFrameMs;
+const int kUpdatesToNextStep = kStepMs / kFrameMs;
+
 int Count(const Trace& trace, const std::string& line) { return int(std::count(trace.begin(), trace.end(), line)); }
 
 int32_t GroupAt(EngineRig& rig, uint32_t column, uint32_t row)
@@ -48,14 +60,16 @@ TEST(TengineEliminate, GoldenTraceOfALineClear)
                                  "Create t7 {11 255 @0,0: 0,0=1} {12 255 @1,0: 0,0=1} {13 255 @2,0: 0,0=1} "
                                  "{14 255 @3,0: 0,0=1}",
                                  "Clear f1 500ms 11(1,1,1) 12(1,1,1) 13(1,1,1) 14(1,1,1)", "run StartFalling"}));
-    EXPECT_EQ(rig.engine->GetPhaseTime(), -250);
+    // The clear fades over 500 ms: the phase time goes back half of it.
+    EXPECT_EQ(rig.engine->GetPhaseTime(), -kFadeMs / 2);
     EXPECT_TRUE(rig.engine->IsRowCollapsing(0));
     EXPECT_TRUE(rig.engine->Groups().empty());
     // The line comes down when the phase time has passed 0 and reached the step.
-    EXPECT_EQ(UpdatesUntil(rig, "run LineCollapsed", 50), 7);
+    EXPECT_EQ(UpdatesUntil(rig, "run LineCollapsed", kFrameMs), kUpdatesToFirstCollapse);
     EXPECT_EQ(rig.Take(), (Trace{"run LineCollapsed"}));
     EXPECT_TRUE(rig.engine->IsLineLanding());
-    EXPECT_EQ(UpdatesUntil(rig, "run BeginSolidify", 50), 2);
+    // A step later the landing is told and, no row left, Solidify begins.
+    EXPECT_EQ(UpdatesUntil(rig, "run BeginSolidify", kFrameMs), kUpdatesToNextStep);
     EXPECT_EQ(rig.Take(), (Trace{"run EliminateLanded", "run BeginSolidify"}));
     EXPECT_EQ(rig.engine->GetVariable(ScriptVar::kLines), 1.0f);
     EXPECT_EQ(rig.engine->GetVariable(ScriptVar::kCascades), 1.0f);
@@ -93,7 +107,7 @@ TEST(TengineEliminate, TwoSeparatedRowsCollapseOneStepApart)
     const int32_t middle = GroupAt(rig, 0, 1);
     const int32_t iMiddle = GroupAt(rig, 5, 1);
     // The lower row first, 350 ms after the clear (250 ms at the least) ...
-    EXPECT_EQ(UpdatesUntil(rig, "run LineCollapsed", 50), 7);
+    EXPECT_EQ(UpdatesUntil(rig, "run LineCollapsed", kFrameMs), kUpdatesToFirstCollapse);
     EXPECT_EQ(rig.Take(), (Trace{"MoveGroups +0,-1 [" + std::to_string(top) + " " + std::to_string(iTop) + " " +
                                      std::to_string(middle) + " " + std::to_string(iMiddle) + "] 100ms",
                                  "run LineCollapsed"}));
@@ -101,12 +115,12 @@ TEST(TengineEliminate, TwoSeparatedRowsCollapseOneStepApart)
               (GridPicture{"......", "......", "......", "......", "......", "1....0", "......", "1111.0"}));
     EXPECT_TRUE(rig.engine->IsRowCollapsing(1));
     // ... the upper one an eliminate step later.
-    EXPECT_EQ(UpdatesUntil(rig, "run LineCollapsed", 50), 2);
+    EXPECT_EQ(UpdatesUntil(rig, "run LineCollapsed", kFrameMs), kUpdatesToNextStep);
     EXPECT_EQ(rig.Take(), (Trace{"MoveGroups +0,-1 [" + std::to_string(top) + " " + std::to_string(iTop) + "] 100ms",
                                  "run LineCollapsed"}));
     EXPECT_EQ(DrawGrid(rig.engine->GetGrid()),
               (GridPicture{"......", "......", "......", "......", "......", "......", "1....0", "1111.0"}));
-    EXPECT_EQ(UpdatesUntil(rig, "run BeginSolidify", 50), 2);
+    EXPECT_EQ(UpdatesUntil(rig, "run BeginSolidify", kFrameMs), kUpdatesToNextStep);
     EXPECT_EQ(rig.Take(), (Trace{"run EliminateLanded", "run BeginSolidify"}));
     EXPECT_EQ(rig.engine->GetVariable(ScriptVar::kLines), 2.0f);
     EXPECT_EQ(rig.engine->GetVariable(ScriptVar::kCascades), 1.0f);

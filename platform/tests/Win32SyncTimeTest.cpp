@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -55,15 +56,27 @@ void SetFlag(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) { reinterpret_cas
 
 TEST(Win32Time, PeriodicTimerTicksUntilKilled)
 {
+    constexpr int kPeriodMs = 20;
     std::atomic<int> ticks{0};
-    UINT id = timeSetEvent(20, 5, SetFlag, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+    const auto start = std::chrono::steady_clock::now();
+    UINT id = timeSetEvent(kPeriodMs, 5, SetFlag, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    // A bounded poll, not a fixed sleep: a loaded machine may pause this process
+    // for a while, and the timer then catches up on the deadlines it missed.
+    const auto giveUp = start + std::chrono::seconds(30);
+    while (ticks.load() < 3 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_EQ(timeKillEvent(id), 0u);
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     const int seen = ticks.load();
     EXPECT_GE(seen, 3);
-    EXPECT_LE(seen, 7);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Tick k is due k periods after the start, so no more than elapsed / period
+    // can have come before the kill returned (one more for the clock's rounding).
+    EXPECT_LE(seen, int(elapsedMs / kPeriodMs) + 1) << elapsedMs << " ms";
+    // The kill waits for the timer's thread: not one tick after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kPeriodMs));
     EXPECT_EQ(ticks.load(), seen);
     EXPECT_NE(timeKillEvent(id), 0u);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "foundation/BUtlStopwatch.h"
 #include "platform/PlatTest.h"
 #include "shell/messages/BMsgFactory.h"
@@ -32,6 +36,36 @@ std::string PoolLine(const char* name, uint32_t used, uint32_t created)
     return "\t" + std::string(name) + " : \t\t" + std::to_string(used) + " - " + std::to_string(created) + "\n";
 }
 
+std::string Report()
+{
+    LogCapture capture;
+    DumpMessageStatistics();
+    return capture.Text();
+}
+
+// The text from the start of the line holding from up to the line holding to.
+std::string Section(const std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t begin = text.find(from);
+    const size_t end = text.find(to, begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return "<missing " + from + " .. " + to + ">";
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The number that follows the label in the report; -1 when the label is missing.
+long NumberAfter(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + label.size(), nullptr, 10);
+}
+
+const char kUsedLabel[] = "\t# of msgs used     : ";
+const char kCreatedLabel[] = "\t# of msgs created  : ";
+const char kClassesHeader[] = "Specific Message Stats \t(used) - (created)\n";
+const char kTreeHeader[] = "+Main Message Handler\n";
+
 }  // namespace
 
 TEST_F(BMsgStatisticsTest, ReportListsEveryClassInOrderAndTheTree)
@@ -39,12 +73,21 @@ TEST_F(BMsgStatisticsTest, ReportListsEveryClassInOrderAndTheTree)
     BMsgHandler* handler = GetMainMessageHandler();
     handler->AddChild(BMsgListenerRef(new BMsgFilter("Grd Filter", -1, 2, 0xFF)));
 
-    // Ten messages of one class, each back in its pool before the next is made.
-    const uint32_t gammaUsed = BMsgPool<BMsgTestGamma>::GetUsed();
-    const uint32_t gammaCreated = BMsgPool<BMsgTestGamma>::GetCreated();
-    const uint32_t gammaFree = BMsgPool<BMsgTestGamma>::GetFreeCount();
+    // Other tests of this program may have made messages of any class before:
+    // the report of now is the base the counts of this test add to.
+    const std::string before = Report();
+    const long usedBefore = NumberAfter(before, kUsedLabel);
+    const long createdBefore = NumberAfter(before, kCreatedLabel);
+    ASSERT_GE(usedBefore, 0) << before;
+    ASSERT_GE(createdBefore, 0) << before;
+    // A class that no other test creates.
+    const std::string classesBefore = Section(before, kClassesHeader, kTreeHeader);
+    ASSERT_NE(classesBefore.find(PoolLine("BMsgTestReport", 0, 0)), std::string::npos) << before;
+
+    // Ten messages of that class, each back in its pool before the next is made:
+    // ten uses of one allocation.
     for (int i = 0; i < 10; ++i) {
-        BMsgMessageRef message = MakeMessage("BMsgTestGamma");
+        BMsgMessageRef message = MakeMessage("BMsgTestReport");
         handler->Post(message);
         message.Release();
         handler->Pump();
@@ -53,14 +96,12 @@ TEST_F(BMsgStatisticsTest, ReportListsEveryClassInOrderAndTheTree)
     handler->Pump();
     handler->Pump();
     PlatAdvanceFakeClock(4000);
-    EXPECT_EQ(BMsgPool<BMsgTestGamma>::GetUsed(), gammaUsed + 10);
-    EXPECT_EQ(BMsgPool<BMsgTestGamma>::GetCreated(), gammaCreated + (gammaFree == 0 ? 1 : 0));
+    EXPECT_EQ(BMsgPool<BMsgTestReport>::GetUsed(), 10u);
+    EXPECT_EQ(BMsgPool<BMsgTestReport>::GetCreated(), 1u);
+    const std::string text = Report();
 
-    LogCapture capture;
-    DumpMessageStatistics();
-    const std::string text = capture.Text();
-
-    std::string expected =
+    // 10 sent over 12 pumps: 0.83 a pump; 12 pumps in 4 s: 3.00 a second.
+    const std::string expectedHandler =
         "MsgHandler\n"
         "\tTotal Msg Sent    : 10\n"
         "\tPump Count        : 12\n"
@@ -68,37 +109,36 @@ TEST_F(BMsgStatisticsTest, ReportListsEveryClassInOrderAndTheTree)
         "\tPeek Msgs/Pump    : 1\n"
         "\tPumps per sec     : 3.00\n"
         "\t\tPeek Msg Dump:\n"
-        "MsgFactory\n"
-        "\t# of msgs used     : " +
-        std::to_string(BMsgFactory::GetMsgsUsed()) +
-        "\n"
-        "\t# of msgs created  : " +
-        std::to_string(BMsgFactory::GetMsgsCreated()) +
-        "\n"
-        "Specific Message Stats \t(used) - (created)\n";
-    // The game's classes in their fixed order, each with its own counts (0 and 0
-    // for a class that no test here has created, or that is not registered).
-    for (size_t i = 0; i < kMsgStatisticsOrderCount; ++i) {
-        uint32_t used = 0;
-        uint32_t created = 0;
-        GetMessageFactory()->GetClassCounts(kMsgStatisticsOrder[i], used, created);
-        expected += PoolLine(kMsgStatisticsOrder[i], used, created);
+        "MsgFactory\n";
+    EXPECT_EQ(text.substr(0, expectedHandler.size()), expectedHandler) << text;
+    EXPECT_EQ(Section(text, "MsgFactory\n", kClassesHeader),
+              "MsgFactory\n" + std::string(kUsedLabel) + std::to_string(usedBefore + 10) + "\n" + kCreatedLabel +
+                  std::to_string(createdBefore + 1) + "\n")
+        << text;
+
+    // Every class keeps its line but the one of this test's messages.
+    std::string expectedClasses = classesBefore;
+    const std::string fresh = PoolLine("BMsgTestReport", 0, 0);
+    expectedClasses.replace(expectedClasses.find(fresh), fresh.size(), PoolLine("BMsgTestReport", 10, 1));
+    EXPECT_EQ(Section(text, kClassesHeader, kTreeHeader), expectedClasses) << text;
+
+    // The game's classes first, in their fixed order (their whole list is the
+    // game classes' test), then the others by name.
+    const std::vector<std::string> order = {
+        kClassesHeader,         "\tBMsgGridonSetup : ", "\tBMsgGridonCreate : ", "\tBMsgDebug : ",
+        "\tBMsgTestAlpha : ",   "\tBMsgTestBeta : ",    "\tBMsgTestDupFirst : ", "\tBMsgTestDupSecond : ",
+        "\tBMsgTestFresh : ",   "\tBMsgTestGamma : ",   "\tBMsgTestPair : ",     "\tBMsgTestReport : ",
+        "\tBMsgTestStartupOnly : ", "\tBMsgTestTen : ", kTreeHeader};
+    size_t at = 0;
+    for (const std::string& line : order) {
+        const size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "out of order: " << line << "\n" << text;
+        at = found == std::string::npos ? at : found + line.size();
     }
-    // Then the test classes, by name.
-    expected += PoolLine("BMsgTestAlpha", BMsgPool<BMsgTestAlpha>::GetUsed(), BMsgPool<BMsgTestAlpha>::GetCreated());
-    expected += PoolLine("BMsgTestBeta", BMsgPool<BMsgTestBeta>::GetUsed(), BMsgPool<BMsgTestBeta>::GetCreated());
-    expected += PoolLine("BMsgTestDupFirst", BMsgPool<BMsgTestDupFirst>::GetUsed(),
-                         BMsgPool<BMsgTestDupFirst>::GetCreated());
-    expected += PoolLine("BMsgTestDupSecond", BMsgPool<BMsgTestDupSecond>::GetUsed(),
-                         BMsgPool<BMsgTestDupSecond>::GetCreated());
-    expected += PoolLine("BMsgTestFresh", BMsgPool<BMsgTestFresh>::GetUsed(), BMsgPool<BMsgTestFresh>::GetCreated());
-    expected += PoolLine("BMsgTestGamma", gammaUsed + 10, BMsgPool<BMsgTestGamma>::GetCreated());
-    expected += PoolLine("BMsgTestPair", BMsgPool<BMsgTestPair>::GetUsed(), BMsgPool<BMsgTestPair>::GetCreated());
-    expected += PoolLine("BMsgTestStartupOnly", BMsgPool<BMsgTestStartupOnly>::GetUsed(),
-                         BMsgPool<BMsgTestStartupOnly>::GetCreated());
-    expected += PoolLine("BMsgTestTen", BMsgPool<BMsgTestTen>::GetUsed(), BMsgPool<BMsgTestTen>::GetCreated());
-    expected += "+Main Message Handler\n|+Grd Filter\n";
-    EXPECT_EQ(text, expected);
+    // The tree ends the report.
+    const std::string tree = "+Main Message Handler\n|+Grd Filter\n";
+    ASSERT_GE(text.size(), tree.size());
+    EXPECT_EQ(text.substr(text.size() - tree.size()), tree) << text;
 }
 
 TEST_F(BMsgStatisticsTest, TenRecycledOneAtATimeShowTenUsedOneCreated)

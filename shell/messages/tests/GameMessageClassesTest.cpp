@@ -389,11 +389,6 @@ TEST_F(GameMessageClassesTest, EveryClassKeyResetBytesAndDescription)
 
 TEST_F(GameMessageClassesTest, StatisticsListTheGameClassesInTheirFixedOrder)
 {
-    ASSERT_EQ(kMsgStatisticsOrderCount, std::size(kReportOrder));
-    for (size_t i = 0; i < kMsgStatisticsOrderCount; ++i) {
-        EXPECT_STREQ(kMsgStatisticsOrder[i], kReportOrder[i]);
-    }
-
     // One create of every class, back in its pool before the report: one more
     // use, and one more allocation only where the pool was empty.
     std::string expected = "Specific Message Stats \t(used) - (created)\n";

@@ -29,6 +29,7 @@ BMSG_REGISTER_CLASS(BMsgTestStartupOnly, 13, 2);
 BMSG_REGISTER_CLASS(BMsgTestFresh, 13, 3);
 BMSG_REGISTER_CLASS(BMsgTestPair, 13, 4);
 BMSG_REGISTER_CLASS(BMsgTestTen, 13, 5);
+BMSG_REGISTER_CLASS(BMsgTestReport, 13, 6);
 BMSG_REGISTER_CLASS(BMsgTestDupFirst, 14, 1);
 BMSG_REGISTER_CLASS(BMsgTestDupSecond, 14, 1);
 
@@ -40,6 +41,7 @@ void RegisterTestMessageClasses()
     BMsgRegister_BMsgTestFresh();
     BMsgRegister_BMsgTestPair();
     BMsgRegister_BMsgTestTen();
+    BMsgRegister_BMsgTestReport();
     BMsgRegister_BMsgTestDupFirst();
     BMsgRegister_BMsgTestDupSecond();
 }

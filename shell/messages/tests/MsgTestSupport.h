@@ -46,10 +46,11 @@ VX_TEST_MESSAGE_CLASS(BMsgTestGamma);
 // Only its start-up initialiser registers it, under (13, 2).
 VX_TEST_MESSAGE_CLASS(BMsgTestStartupOnly);
 // Each created by one test only, so its counters start at 0 there; (13, 3),
-// (13, 4) and (13, 5).
+// (13, 4), (13, 5) and (13, 6).
 VX_TEST_MESSAGE_CLASS(BMsgTestFresh);
 VX_TEST_MESSAGE_CLASS(BMsgTestPair);
 VX_TEST_MESSAGE_CLASS(BMsgTestTen);
+VX_TEST_MESSAGE_CLASS(BMsgTestReport);
 // Both registered under (14, 1), the second one last.
 VX_TEST_MESSAGE_CLASS(BMsgTestDupFirst);
 VX_TEST_MESSAGE_CLASS(BMsgTestDupSecond);

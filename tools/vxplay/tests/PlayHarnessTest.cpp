@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,15 +159,37 @@ TEST_F(PlayHarnessTest, VersusAttackIsRelayedAndTheFirstLevelEndWins)
 
 TEST_F(PlayHarnessTest, VersusPlayersDrawTheSamePieces)
 {
-    Play("players 3\nend 400\n", PlayScript());
-    ASSERT_TRUE(m_started);
+    // A second piece type in the bag, behind the first, so that queues drawn
+    // from unlike seeds differ.
+    std::string script = PlayScript();
+    const std::string bar = "Name \"Bar\"";
+    ASSERT_NE(script.find(bar), std::string::npos);
+    const size_t after = script.find("\n}\n", script.find(bar)) + 3;
+    script.insert(after, "Tetramino {\n"
+                         "    Name \"Dot\" NumberInBag 1 ID 1\n"
+                         "    MinoList { \"Block\" (0, 0) }\n"
+                         "    Rot0CWOffsetList (0, 0) Rot90CWOffsetList (0, 0) Rot180CWOffsetList (0, 0) "
+                         "Rot270CWOffsetList (0, 0)\n"
+                         "}\n");
+    const std::string trace = Play("players 3\nend 400\n", script);
+    ASSERT_TRUE(m_started) << trace << LogText();
+    const PieceQueue& lead = m_harness->GetListener(0)->GetEngine()->Queue();
+    // The script's NextPieceQueueSize: the loop below compares six pieces.
+    ASSERT_EQ(lead.Count(), 6u);
+    std::set<uint32_t> types;
     PieceRecord first;
+    for (uint32_t i = 0; lead.Front(i, &first); ++i) {
+        types.insert(first.tetramino);
+    }
+    EXPECT_EQ(types, (std::set<uint32_t>{0, 1})) << "the seed draws one type only: equal queues prove nothing";
     PieceRecord other;
     for (uint32_t p = 1; p < 3; ++p) {
         const Tengine* engine = m_harness->GetListener(p)->GetEngine();
-        for (uint32_t i = 0; m_harness->GetListener(0)->GetEngine()->Queue().Front(i, &first); ++i) {
+        EXPECT_EQ(engine->Queue().Count(), lead.Count()) << p;
+        for (uint32_t i = 0; lead.Front(i, &first); ++i) {
             ASSERT_TRUE(engine->Queue().Front(i, &other));
-            EXPECT_EQ(other.tetramino, first.tetramino);
+            EXPECT_EQ(other.tetramino, first.tetramino) << p << " " << i;
+            EXPECT_EQ(other.minos.size(), first.minos.size()) << p << " " << i;
         }
     }
 }

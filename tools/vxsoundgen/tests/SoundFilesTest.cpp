@@ -106,23 +106,37 @@ TEST(ScriptSoundNames, EverySoundTheShippedScriptsNameIsInTheSoundList)
 {
     const std::set<std::string> listed = ListedNames();
     ASSERT_FALSE(listed.empty());
-    int scripts = 0;
+    std::set<std::string> scripts;
+    size_t sounds = 0;
     for (const fs::directory_entry& file : fs::recursive_directory_iterator(fs::path(VX_SOURCE_DIR) / "assets")) {
         const std::string extension = UpperExtension(file.path());
-        std::vector<std::string> names;
-        if (extension == ".VXS") {
-            names = ScriptSoundNames(ReadFile(file.path()));
-        } else if (extension == ".INI") {
-            names = AnimationScriptSoundNames(ReadFile(file.path()));
-        } else {
+        if (extension != ".VXS" && extension != ".INI") {
             continue;
         }
-        ++scripts;
+        const std::string text = ReadFile(file.path());
+        EXPECT_FALSE(text.empty()) << file.path() << " was not read";
+        const std::vector<std::string> names =
+            extension == ".VXS" ? ScriptSoundNames(text) : AnimationScriptSoundNames(text);
+        scripts.insert(file.path().filename().string());
+        sounds += names.size();
         for (const std::string& name : names) {
             EXPECT_EQ(listed.count(name), 1u) << file.path() << " plays " << name << ", which SOUNDS.LST lacks";
         }
     }
-    RecordProperty("scripts", scripts);
+    // The scripts the game's store reads: one-player and multiplayer for each of
+    // the seven game types, then TEST, Endure and RIBBON; beside them the
+    // configuration, the one .INI shipped.
+    const std::set<std::string> shipped = {
+        "GRD2001.VXS",  "CASCADE.VXS",  "HOTLINE.VXS",  "TNT.VXS",     "SQUARE.VXS",  "CONNECT.VXS",
+        "ORIGINAL.VXS", "MGRD2001.VXS", "MCASCADE.VXS", "MHOTLINE.VXS", "MTNT.VXS",   "MSQUARE.VXS",
+        "MCONNECT.VXS", "LEARNING.VXS", "TEST.VXS",     "Endure.VXS",   "RIBBON.VXS", "VXConfig.INI"};
+    EXPECT_EQ(scripts.size(), 18u);
+    for (const std::string& name : shipped) {
+        EXPECT_EQ(scripts.count(name), 1u) << name << " was not checked";
+    }
+    // The scripts play their sounds, so a scan that finds none is broken.
+    EXPECT_GT(sounds, 0u);
+    RecordProperty("scripts", int(scripts.size()));
 }
 
 TEST_F(RunFolderTest, WrittenSoundsAreWhereTheGameFindsThemAndPlay)
