@@ -122,6 +122,7 @@ TEST_F(NiAnimationStreamTest, ASceneOfEveryClassLoadsBackToIdenticalBytes)
     NiObject* loaded = stream.TopLevelAt(0);
     EXPECT_TRUE(loaded->IsSameAs(scene.Get()));
     EXPECT_EQ(SaveToBytes({loaded}), first);
+    ExpectFixtureFile("ANIMALL.NIF", first);
 
     // The file names every class the registration lists.
     for (const NiStreamClass& c : NiAnimationStreamClasses()) {

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -64,4 +68,22 @@ inline void ExpectNear(const NiVec3& actual, const NiVec3& expected, float toler
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// Compares the bytes with the fixture file of that name under tests/data, which
+// the fuzz targets also take as seeds; with VX_UPDATE_FIXTURES set in the
+// environment the file is written from the bytes instead.
+inline void ExpectFixtureFile(const char* name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = std::string(VX_SOURCE_DIR) + "/engine/animation/tests/data/" + name;
+    if (std::getenv("VX_UPDATE_FIXTURES") != nullptr) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good()) << path;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << path;
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes) << path << " differs from the scene built here";
 }

@@ -64,6 +64,7 @@ protected:
         NiRefPtr<NiNode> built = SequenceRoot();
         const std::vector<uint8_t> bytes = SaveToBytes({built.Get()});
         ASSERT_FALSE(bytes.empty());
+        ExpectFixtureFile("SEQUENCES.KF", bytes);
         ASSERT_TRUE(LoadBytes(kf, bytes)) << NiStream::LastErrorText();
         ASSERT_EQ(kf.TopLevelCount(), 1u);
         kfRoot = NiKindCast<NiNode>(kf.TopLevelAt(0));
