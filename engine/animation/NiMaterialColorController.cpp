@@ -22,15 +22,27 @@ void NiMaterialColorController::Advance(float time)
         return;
     }
     const NiFloatRgb color = m_spData->Keys().Sample(keyTime);
-    using Getter = const NiFloatRgb& (NiMaterialProperty::*)() const;
-    using Setter = void (NiMaterialProperty::*)(const NiFloatRgb&);
-    static const Getter kGet[] = {&NiMaterialProperty::Ambient, &NiMaterialProperty::Diffuse,
-                                  &NiMaterialProperty::Specular, &NiMaterialProperty::Emittance};
-    static const Setter kSet[] = {&NiMaterialProperty::SetAmbient, &NiMaterialProperty::SetDiffuse,
-                                  &NiMaterialProperty::SetSpecular, &NiMaterialProperty::SetEmittance};
+    const NiFloatRgb* current = &material->Ambient();
+    void (NiMaterialProperty::*set)(const NiFloatRgb&) = &NiMaterialProperty::SetAmbient;
+    switch (m_eColor) {
+    case AMBIENT:
+        break;
+    case DIFFUSE:
+        current = &material->Diffuse();
+        set = &NiMaterialProperty::SetDiffuse;
+        break;
+    case SPECULAR:
+        current = &material->Specular();
+        set = &NiMaterialProperty::SetSpecular;
+        break;
+    case EMISSIVE:
+        current = &material->Emittance();
+        set = &NiMaterialProperty::SetEmittance;
+        break;
+    }
     // An unchanged colour would only make the renderer send the material again.
-    if (!((material->*kGet[m_eColor])() == color)) {
-        (material->*kSet[m_eColor])(color);
+    if (!(*current == color)) {
+        (material->*set)(color);
         material->SetChanged(true);
     }
 }
