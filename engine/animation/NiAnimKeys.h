@@ -148,31 +148,26 @@ struct Layout<NiQuat> {
     }
     static void Write(NiStream& stream, const NiQuat& v) { v.WriteToStream(stream); }
 };
-template <>
-struct Layout<NiVec3> {
+// Vectors and colours: three floats.
+template <class V>
+struct Layout3 {
     static constexpr uint32_t kBytes = 12;
-    static NiVec3 Decode(const uint8_t*& p)
+    static V Decode(const uint8_t*& p)
     {
-        const float x = Float(p), y = Float(p), z = Float(p);
-        return NiVec3(x, y, z);
+        const float a = Float(p), b = Float(p), c = Float(p);
+        return V(a, b, c);
     }
-    static void Write(NiStream& stream, const NiVec3& v) { v.WriteToStream(stream); }
+    static void Write(NiStream& stream, const V& v) { v.WriteToStream(stream); }
 };
+template <>
+struct Layout<NiVec3> : Layout3<NiVec3> {};
+template <>
+struct Layout<NiFloatRgb> : Layout3<NiFloatRgb> {};
 template <>
 struct Layout<float> {
     static constexpr uint32_t kBytes = 4;
     static float Decode(const uint8_t*& p) { return Float(p); }
     static void Write(NiStream& stream, float v) { stream.WriteFloat(v); }
-};
-template <>
-struct Layout<NiFloatRgb> {
-    static constexpr uint32_t kBytes = 12;
-    static NiFloatRgb Decode(const uint8_t*& p)
-    {
-        const float r = Float(p), g = Float(p), b = Float(p);
-        return NiFloatRgb(r, g, b);
-    }
-    static void Write(NiStream& stream, const NiFloatRgb& v) { v.WriteToStream(stream); }
 };
 template <>
 struct Layout<uint8_t> {

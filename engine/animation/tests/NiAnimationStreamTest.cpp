@@ -276,3 +276,37 @@ TEST(NiAnimationKindsTest, EveryControllerKindIsAController)
     EXPECT_FALSE(keyframe->InheritsFrom(NiVisController::TypeRecord()));
     EXPECT_TRUE(NiTextKeyExtraData::TypeRecord().IsKindOf(&NiExtraData::TypeRecord()));
 }
+
+TEST(NiAnimationDebugStringsTest, EachClassAddsItsOwnSectionAfterItsBase)
+{
+    NiRefPtr<NiKeyframeData> keys = TranslationData({{0, NiVec3()}, {1, NiVec3(1, 1, 1)}});
+    NiRefPtr<NiKeyframeController> keyframe = new NiKeyframeController;
+    keyframe->SetData(keys.Get());
+    NiRefPtr<NiMaterialColorController> colour = new NiMaterialColorController;
+    colour->SetColor(NiMaterialColorController::SPECULAR);
+    struct Case {
+        NiObject* object;
+        std::vector<std::string> lines;  // in this order, among the others
+    };
+    const Case cases[] = {
+        {keys.Get(), {"--- NiKeyframeData ---", "m_uiNumRotKeys = 0", "m_uiNumPosKeys = 2"}},
+        {keyframe.Get(), {"--- NiTimeController ---", "m_fHiKeyTime = 1", "--- NiKeyframeController ---"}},
+        {colour.Get(), {"--- NiTimeController ---", "--- NiMaterialColorController ---", "m_eColor = SPECULAR"}},
+        {new NiVisData, {"--- NiVisData ---", "m_uiNumKeys = 0"}},
+        {new NiLookAtController, {"--- NiTimeController ---", "--- NiLookAtController ---"}},
+        {new NiKeyframeManager, {"--- NiTimeController ---", "--- NiKeyframeManager ---", "m_uiNumSequences = 0"}},
+    };
+    for (const Case& c : cases) {
+        NiRefPtr<NiObject> hold = c.object;
+        NiDebugStrings lines;
+        c.object->CollectDebugStrings(lines);
+        uint32_t next = 0;
+        for (const std::string& wanted : c.lines) {
+            while (next < lines.EndIndex() && wanted != lines.At(next)) {
+                ++next;
+            }
+            EXPECT_LT(next, lines.EndIndex()) << c.object->GetTypeRecord()->ClassName() << ": " << wanted;
+        }
+        FreeDebugStrings(lines);
+    }
+}

@@ -154,6 +154,19 @@ TEST_F(NiKeyframeManagerTest, UnassigningDropsTheControllers)
     EXPECT_EQ(head->ControllerHead(), nullptr);
 }
 
+TEST_F(NiKeyframeManagerTest, ItsOwnAdvanceIsTheGateOnly)
+{
+    manager->AddSequencesFromRoot(kfRoot);
+    manager->AssignSequence("Walk", 1.0f, 0.0f);
+    manager->Advance(1.0f);
+    EXPECT_EQ(manager->LastTime(), 1.0f);
+    EXPECT_EQ(arm->LocalTranslate(), NiVec3(0, 0, 0));  // the bound controller has not run
+    manager->SetActive(false);
+    manager->Advance(2.0f);
+    EXPECT_EQ(manager->LastTime(), 1.0f);
+    EXPECT_EQ(manager->HiKeyTime(), 2.0f);  // the key range takes in its sequences
+}
+
 TEST_F(NiKeyframeManagerTest, UnknownNamesAndMissingNodesBindNothing)
 {
     manager->AddSequencesFromRoot(kfRoot);
