@@ -8,6 +8,41 @@
 NI_IMPLEMENT_TYPE_RECORD(NiLookAtController, NiTimeController)
 NI_IMPLEMENT_STREAM_FACTORY(NiLookAtController)
 
+namespace {
+
+bool SubtreeHolds(const NiAVObject* from, const NiAVObject* object)
+{
+    if (from == object) {
+        return true;
+    }
+    const auto* node = NiKindCast<NiNode>(from);
+    if (node == nullptr) {
+        return false;
+    }
+    for (uint32_t i = 0; i < node->ChildEndIndex(); ++i) {
+        const NiAVObject* child = node->ChildAt(i);
+        if (child != nullptr && SubtreeHolds(child, object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+NiAVObject* NiLookAtController::LookAt() const
+{
+    const NiAVObject* root = NiKindCast<NiAVObject>(m_pTarget);
+    if (root == nullptr || m_pkLookAt == nullptr) {
+        return nullptr;
+    }
+    while (root->Parent() != nullptr) {
+        root = root->Parent();
+    }
+    // Only the pointer is compared until the object is found among live ones.
+    return SubtreeHolds(root, m_pkLookAt) ? m_pkLookAt : nullptr;
+}
+
 bool NiLookAtController::AimRotation(const NiVec3& direction, NiMat33& rotation)
 {
     NiVec3 x = direction;
@@ -33,7 +68,8 @@ void NiLookAtController::Advance(float time)
         return;
     }
     NiAVObject* object = NiKindCast<NiAVObject>(m_pTarget);
-    if (object == nullptr || !m_spLookAt) {
+    const NiAVObject* lookAt = LookAt();
+    if (object == nullptr || lookAt == nullptr) {
         return;
     }
     // The target's world place and its parent's rotation follow from this frame's
@@ -46,7 +82,7 @@ void NiLookAtController::Advance(float time)
         place = parent->WorldTranslate().Add(parentRotate.MulVec(place).Scale(parent->WorldScale()));
     }
     NiMat33 world;
-    if (AimRotation(m_spLookAt->WorldTranslate().Subtract(place), world)) {
+    if (AimRotation(lookAt->WorldTranslate().Subtract(place), world)) {
         // world = parent rotation x local rotation.
         object->SetLocalRotate(parentRotate.TransposeMulMat(world));
     }
@@ -56,7 +92,7 @@ NiObject* NiLookAtController::MakeCopy()
 {
     auto* copy = new NiLookAtController;
     CopyInto(copy);
-    copy->m_spLookAt = m_spLookAt;
+    copy->m_pkLookAt = m_pkLookAt;
     return copy;
 }
 
@@ -64,9 +100,10 @@ void NiLookAtController::FixUpCopy()
 {
     NiTimeController::FixUpCopy();
     auto* copy = NiKindCast<NiLookAtController>(FindCopy(this));
-    NiAVObject* lookAtCopy = m_spLookAt ? NiKindCast<NiAVObject>(FindCopy(m_spLookAt.Get())) : nullptr;
+    NiAVObject* lookAt = LookAt();
+    NiAVObject* lookAtCopy = lookAt != nullptr ? NiKindCast<NiAVObject>(FindCopy(lookAt)) : nullptr;
     if (copy != nullptr && lookAtCopy != nullptr) {
-        copy->m_spLookAt = lookAtCopy;
+        copy->m_pkLookAt = lookAtCopy;
     }
 }
 
@@ -78,7 +115,7 @@ bool NiLookAtController::ReadFromStream(NiStream& stream)
 void NiLookAtController::ResolveLinks(NiStream& stream)
 {
     NiTimeController::ResolveLinks(stream);
-    m_spLookAt = stream.ResolveNextLink<NiAVObject>();
+    m_pkLookAt = stream.ResolveNextLink<NiAVObject>();
 }
 
 bool NiLookAtController::RegisterForSave(NiStream& stream)
@@ -87,8 +124,8 @@ bool NiLookAtController::RegisterForSave(NiStream& stream)
         return false;
     }
     // Saved with the controller, so its link names an object of the file.
-    if (m_spLookAt) {
-        m_spLookAt->RegisterForSave(stream);
+    if (NiAVObject* lookAt = LookAt()) {
+        lookAt->RegisterForSave(stream);
     }
     return true;
 }
@@ -96,7 +133,7 @@ bool NiLookAtController::RegisterForSave(NiStream& stream)
 void NiLookAtController::WriteToStream(NiStream& stream)
 {
     NiTimeController::WriteToStream(stream);
-    stream.WriteLinkId(m_spLookAt.Get());
+    stream.WriteLinkId(LookAt());
 }
 
 bool NiLookAtController::IsSameAs(const NiObject* other) const
@@ -104,16 +141,17 @@ bool NiLookAtController::IsSameAs(const NiObject* other) const
     if (!NiTimeController::IsSameAs(other)) {
         return false;
     }
-    const NiAVObject* o = static_cast<const NiLookAtController*>(other)->m_spLookAt.Get();
-    if (!m_spLookAt || o == nullptr) {
-        return !m_spLookAt && o == nullptr;
+    const NiAVObject* mine = LookAt();
+    const NiAVObject* theirs = static_cast<const NiLookAtController*>(other)->LookAt();
+    if (mine == nullptr || theirs == nullptr) {
+        return mine == nullptr && theirs == nullptr;
     }
-    return NiSameText(m_spLookAt->Name(), o->Name());
+    return NiSameText(mine->Name(), theirs->Name());
 }
 
 void NiLookAtController::CollectDebugStrings(NiDebugStrings& lines) const
 {
     NiTimeController::CollectDebugStrings(lines);
     lines.Append(MakeDebugHeader("NiLookAtController"));
-    lines.Append(MakeDebugPointer("m_spLookAt", m_spLookAt.Get()));
+    lines.Append(MakeDebugPointer("m_pkLookAt", LookAt()));
 }

@@ -4,8 +4,10 @@
 // keeps its rotation while the two stand at one point. In a file: the controller
 // part, then the link id of the object looked at.
 //
-// The controller holds a reference to the object looked at, so that object must
-// not be the target or one of its ancestors (they would keep each other alive).
+// The object looked at is not held: a reference would let two cameras looking at
+// each other, or one looking at its own parent, keep each other alive. It counts
+// only while it stands in the target's scene (below the root of the target's
+// tree); one that has left it, or gone, is no object looked at.
 #pragma once
 
 #include "engine/animation/NiControllerSupport.h"
@@ -17,8 +19,9 @@ class NiLookAtController : public NiTimeController {
 public:
     NiLookAtController() = default;
 
-    NiAVObject* LookAt() const { return m_spLookAt.Get(); }
-    void SetLookAt(NiAVObject* object) { m_spLookAt = object; }
+    // The object looked at while it stands in the target's scene; null otherwise.
+    NiAVObject* LookAt() const;
+    void SetLookAt(NiAVObject* object) { m_pkLookAt = object; }
 
     void Advance(float time) override;
     bool TargetIsAVObject() const override { return NiTargetsAVObject(*this); }
@@ -40,6 +43,6 @@ public:
     static bool AimRotation(const NiVec3& direction, NiMat33& rotation);
 
 private:
-    NiRefPtr<NiAVObject> m_spLookAt;
+    NiAVObject* m_pkLookAt = nullptr;  // raw: compared, and read only once found in the scene
 };
 NI_REGISTER_STREAM_CLASS(NiLookAtController)

@@ -191,7 +191,51 @@ TEST(NiLookAtControllerTest, ACopyLooksAtTheCopiedObject)
     EXPECT_EQ(controller->Target(), camera);
     EXPECT_EQ(controller->LookAt(), subject);
 
-    // Copied alone, it looks at the same object.
+    // Copied alone, it looks at the same object once it has a target in that scene.
     NiRefPtr<NiObject> lone = s.controller->Duplicate();
-    EXPECT_EQ(NiKindCast<NiLookAtController>(lone.Get())->LookAt(), s.subject.Get());
+    auto* loneController = NiKindCast<NiLookAtController>(lone.Get());
+    EXPECT_EQ(loneController->LookAt(), nullptr);
+    loneController->BindTarget(s.rig.Get());
+    EXPECT_EQ(loneController->LookAt(), s.subject.Get());
+}
+
+TEST(NiLookAtControllerTest, AnObjectOutsideTheScenesTreeIsNotLookedAt)
+{
+    LookAtScene s;
+    s.subject->SetLocalTranslate(NiVec3(0, 5, 0));
+    s.Update();
+    NiRefPtr<NiAVObject> taken = s.root->TakeChild(s.subject.Get());
+    EXPECT_EQ(s.controller->LookAt(), nullptr);
+    s.camera->SetLocalRotate(NiMat33::IDENTITY);
+    s.Update();
+    EXPECT_TRUE(s.camera->LocalRotate().Equals(NiMat33::IDENTITY));
+
+    // Gone altogether: only its address is left, which is never read.
+    taken = nullptr;
+    s.subject = nullptr;
+    s.Update();
+    EXPECT_EQ(s.controller->LookAt(), nullptr);
+}
+
+TEST(NiLookAtControllerTest, ObjectsLookingAtEachOtherOrAtTheirParentDoNotKeepEachOtherAlive)
+{
+    const uint32_t before = NiRefObject::LiveObjectCount();
+    {
+        NiRefPtr<NiNode> root = new NiNode;
+        NiNode* a = new NiNode;
+        NiNode* b = new NiNode;
+        root->AddChild(a);
+        root->AddChild(b);
+        auto* ab = new NiLookAtController;
+        ab->SetLookAt(b);
+        ab->BindTarget(a);
+        auto* ba = new NiLookAtController;
+        ba->SetLookAt(a);
+        ba->BindTarget(b);
+        auto* up = new NiLookAtController;
+        up->SetLookAt(root.Get());
+        up->BindTarget(b);
+        root->Tick(1.0f);
+    }
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), before);
 }
