@@ -1,0 +1,3 @@
+#include "engine/animation/NiAlphaController.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiAlphaController, NiTimeController)

@@ -1,0 +1,97 @@
+// What the concrete controllers share: the gate of every Advance, the test of a
+// scene-object target, and the base of the controllers that sample one data
+// object (its link in the file, its key range, shared by copies).
+#pragma once
+
+#include <cfloat>
+
+#include "engine/core/NiAVObject.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/NiTimeController.h"
+
+// Nothing happens while the controller is inactive, nor at the time of the last
+// update unless the force-update flag is set. Otherwise the time is mapped (which
+// clears that flag) and true is returned with the key time.
+inline bool NiPassAdvanceGate(NiTimeController& controller, float time, float& keyTime)
+{
+    if (!controller.IsActive() || (!controller.ForceUpdate() && time == controller.LastTime())) {
+        return false;
+    }
+    keyTime = controller.MapToKeyTime(time);
+    return true;
+}
+
+inline bool NiTargetsAVObject(const NiTimeController& controller)
+{
+    return NiKindCast<NiAVObject>(controller.Target()) != nullptr;
+}
+
+// A controller over one data object (the keys). The data class tells its key
+// range (KeyRange (lo, hi), FLT_MAX and -FLT_MAX without keys) and is shared by
+// copies. In a file: the controller part, then the data's link id.
+template <class Data>
+class NiKeyedController : public NiTimeController {
+public:
+    Data* GetData() const { return m_spData.Get(); }
+    // The key range becomes the data's; no data leaves the range alone. The range
+    // is taken here and on linking only, so one narrowed later holds.
+    void SetData(Data* data)
+    {
+        m_spData = data;
+        if (data != nullptr) {
+            float lo = FLT_MAX;
+            float hi = -FLT_MAX;
+            data->KeyRange(lo, hi);
+            SetKeyRange(lo, hi);
+        }
+    }
+
+    bool ReadFromStream(NiStream& stream) override { return NiTimeController::ReadFromStream(stream) && stream.ReadLinkId(); }
+    void ResolveLinks(NiStream& stream) override
+    {
+        NiTimeController::ResolveLinks(stream);
+        SetData(stream.ResolveNextLink<Data>());
+    }
+    bool RegisterForSave(NiStream& stream) override
+    {
+        if (!NiTimeController::RegisterForSave(stream)) {
+            return false;
+        }
+        if (m_spData) {
+            m_spData->RegisterForSave(stream);
+        }
+        return true;
+    }
+    void WriteToStream(NiStream& stream) override
+    {
+        NiTimeController::WriteToStream(stream);
+        stream.WriteLinkId(m_spData.Get());
+    }
+    // The controller test, then both without data or with data alike.
+    bool IsSameAs(const NiObject* other) const override
+    {
+        if (!NiTimeController::IsSameAs(other)) {
+            return false;
+        }
+        // Same class name: the other is of this class.
+        const Data* data = static_cast<const NiKeyedController*>(other)->m_spData.Get();
+        return m_spData ? m_spData->IsSameAs(data) : data == nullptr;
+    }
+
+protected:
+    // The controller's base members, and the same data.
+    void CopyInto(NiKeyedController* copy)
+    {
+        NiTimeController::CopyInto(copy);
+        copy->m_spData = m_spData;
+    }
+    // The controller lines, then the class's header and the data.
+    void CollectKeyedDebugStrings(NiDebugStrings& lines, const char* className) const
+    {
+        NiTimeController::CollectDebugStrings(lines);
+        lines.Append(MakeDebugHeader(className));
+        lines.Append(MakeDebugPointer("m_spData", m_spData.Get()));
+    }
+
+    NiRefPtr<Data> m_spData;
+};

@@ -1,0 +1,3 @@
+#include "engine/animation/NiFlipController.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiFlipController, NiTimeController)

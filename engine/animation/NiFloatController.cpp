@@ -1,0 +1,3 @@
+#include "engine/animation/NiFloatController.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiFloatController, NiTimeController)

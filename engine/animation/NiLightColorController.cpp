@@ -1,0 +1,3 @@
+#include "engine/animation/NiLightColorController.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiLightColorController, NiTimeController)

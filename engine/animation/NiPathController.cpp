@@ -1,0 +1,3 @@
+#include "engine/animation/NiPathController.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiPathController, NiTimeController)

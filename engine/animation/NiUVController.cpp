@@ -1,0 +1,3 @@
+#include "engine/animation/NiUVController.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiUVController, NiTimeController)
