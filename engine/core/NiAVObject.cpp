@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/NiCamera.h"
 #include "engine/core/NiCollision.h"
+#include "engine/core/NiEffectListSet.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiStream.h"
@@ -12,7 +14,7 @@
 
 NI_IMPLEMENT_TYPE_RECORD(NiAVObject, NiObjectNET)
 
-NiAVObject* NiAVObject::ms_pkCullDebugCamera = nullptr;
+NiCamera* NiAVObject::ms_pkCullDebugCamera = nullptr;
 
 namespace {
 
@@ -159,7 +161,15 @@ void NiAVObject::RebuildPropertyTable()
 
 void NiAVObject::RebuildEffectLists()
 {
-    ApplyEffectLists(m_pkParent != nullptr ? m_pkParent->InheritedEffectLists() : nullptr);
+    // The set in force above this object lives in the scratch reference while the
+    // pass hands it down; every set the pass keeps is held by the objects.
+    NiRefPtr<NiEffectListSet>& scratch = NiEffectListSet::Scratch();
+    scratch = nullptr;
+    if (m_pkParent != nullptr) {
+        scratch = m_pkParent->InheritedEffectLists();
+    }
+    ApplyEffectLists(scratch.Get());
+    scratch = nullptr;
 }
 
 void NiAVObject::LeaveParent(NiNode* newParent)
@@ -174,7 +184,7 @@ void NiAVObject::LeaveParent(NiNode* newParent)
     m_pkParent = newParent;
 }
 
-void NiAVObject::CullThenDisplay(NiAVObject* camera)
+void NiAVObject::CullThenDisplay(NiCamera* camera)
 {
     if (CulledByApp()) {
         return;
@@ -216,10 +226,10 @@ void NiAVObject::CullThenDisplay(NiAVObject* camera)
     }
 }
 
-void NiAVObject::DisplayForCullDebug(NiAVObject* camera)
+void NiAVObject::DisplayForCullDebug(NiCamera* camera)
 {
     // Held: the display below may clear the process-wide pointer.
-    NiRefPtr<NiAVObject> debugCamera = ms_pkCullDebugCamera;
+    NiRefPtr<NiCamera> debugCamera = ms_pkCullDebugCamera;
     NiCullingPlanes* planes = debugCamera->CullingPlanes();
     if (planes == nullptr) {
         Display(camera);
@@ -315,7 +325,7 @@ void NiAVObject::ApplyEffectLists(NiEffectListSet*)
 {
 }
 
-void NiAVObject::Display(NiAVObject*)
+void NiAVObject::Display(NiCamera*)
 {
 }
 

@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiAmbientLight.h"
+#include "engine/core/NiCamera.h"
+#include "engine/core/NiDirectionalLight.h"
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiDitherProperty.h"
 #include "engine/core/NiFogProperty.h"
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
+#include "engine/core/NiPointLight.h"
+#include "engine/core/NiScreenPolygon.h"
+#include "engine/core/NiSpotLight.h"
 #include "engine/core/NiRendererSpecificProperty.h"
 #include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiShadeProperty.h"
@@ -135,12 +141,37 @@ NiRefPtr<NiNode> EveryPropertyTree()
     auto* leaf = new TestLeaf("leaf", NiEnclosingSphere(NiVec3(0, 1, 0), 2));
     leaf->AddProperty(zbuffer);  // shared with the branch: saved once
     leaf->SetModelHitVolume(std::make_unique<TestSphereVolume>(NiEnclosingSphere(NiVec3(0, 0, 1), 3)));
-    auto* lamp = new TestLeaf("lamp");
+    auto* lamp = new NiPointLight;
+    lamp->AssignName("lamp");
     root->PutChildAt(0, branch);
     root->PutChildAt(2, lamp);
     root->PutChildAt(4, nullptr);
     branch->PutChildAt(1, leaf);
     branch->AttachEffect(lamp);
+
+    // The other scene classes: lights shining on the whole tree and a camera
+    // viewing the leaf with an overlay.
+    auto* ambient = new NiAmbientLight;
+    ambient->SetDimmer(0.5f);
+    auto* sun = new NiDirectionalLight;
+    sun->SetDiffuseColor(NiFloatRgb(1, 0.9f, 0.8f));
+    auto* spot = new NiSpotLight;
+    spot->SetSpotAngle(0.25f);
+    spot->SetSpotExponent(2.0f);
+    spot->SetAttenuation(1, 0, 0.5f);
+    const NiVec3 corners[3] = {NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)};
+    NiRefPtr<NiScreenPolygon> overlay = new NiScreenPolygon(3, corners, nullptr, nullptr);
+    auto* camera = new NiCamera;
+    camera->SetLODAdjust(2.0f);
+    camera->SetScene(leaf);
+    camera->AddScreenPolygon(overlay.Get());
+    branch->PutChildAt(2, ambient);
+    branch->PutChildAt(3, sun);
+    branch->PutChildAt(4, spot);
+    branch->PutChildAt(5, camera);
+    root->AttachEffect(ambient);
+    root->AttachEffect(sun);
+    root->AttachEffect(spot);
     return root;
 }
 
@@ -177,12 +208,28 @@ TEST_F(NiSceneStreamTest, ATreeWithEveryPropertyClassLoadsBackToIdenticalBytes)
                                                "NiFogProperty", "NiDitherProperty", "NiAlphaProperty"}));
     // Every scene-graph class that scene files may name is in this file.
     std::set<std::string> named;
-    for (NiAVObject* o : {static_cast<NiAVObject*>(loaded.Get()), static_cast<NiAVObject*>(branch)}) {
+    std::vector<NiAVObject*> objects{loaded.Get()};
+    while (!objects.empty()) {
+        NiAVObject* o = objects.back();
+        objects.pop_back();
         named.insert(o->GetTypeRecord()->ClassName());
         for (NiProperty* p : o->Properties()) {
             named.insert(p->GetTypeRecord()->ClassName());
         }
+        if (auto* node = NiKindCast<NiNode>(o)) {
+            for (uint32_t i = 0; i < node->ChildEndIndex(); ++i) {
+                if (node->ChildAt(i) != nullptr) {
+                    objects.push_back(node->ChildAt(i));
+                }
+            }
+        }
+        if (auto* camera = NiKindCast<NiCamera>(o)) {
+            EXPECT_EQ(camera->Scene(), leaf);
+            ASSERT_NE(camera->ScreenPolygons().At(0), nullptr);
+            named.insert(camera->ScreenPolygons().At(0)->GetTypeRecord()->ClassName());
+        }
     }
+    EXPECT_EQ(loaded->Effects().Count(), 3u);
     for (const NiStreamClass& c : NiSceneGraphStreamClasses()) {
         EXPECT_TRUE(named.count(c.name)) << c.name;
         EXPECT_EQ(NiStream::FindClassFactory(c.name), c.factory) << c.name;

@@ -6,7 +6,7 @@
 
 NI_IMPLEMENT_TYPE_RECORD(TestLeaf, NiAVObject)
 NI_IMPLEMENT_STREAM_FACTORY(TestLeaf)
-NI_IMPLEMENT_TYPE_RECORD(TestCamera, NiAVObject)
+NI_IMPLEMENT_TYPE_RECORD(TestCamera, NiCamera)
 NI_IMPLEMENT_TYPE_RECORD(TestTexturing, NiProperty)
 NI_IMPLEMENT_TYPE_RECORD(TestOrderController, NiTimeController)
 
@@ -92,7 +92,7 @@ void TestLeaf::ComputeWorldBound()
     m_kWorldBound.ApplyXform(modelBound, m_kWorld);
 }
 
-void TestLeaf::Display(NiAVObject*)
+void TestLeaf::Display(NiCamera*)
 {
     std::string entry = Name() != nullptr ? Name() : "?";
     if (table && table->Texturing() == nullptr) {
@@ -141,7 +141,7 @@ void TestCamera::AddPlane(const NiVec3& normal, float constant)
 
 void TestCamera::ComputeWorldXform()
 {
-    NiAVObject::ComputeWorldXform();
+    NiCamera::ComputeWorldXform();
     ++worldUpdates;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/NiAVObject.h"
+#include "engine/core/NiCamera.h"
+#include "engine/core/NiEffectListSet.h"
 #include "engine/core/NiHitVolume.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiProperty.h"
@@ -36,6 +38,7 @@ public:
     NiEnclosingSphere modelBound;
     bool visual = true;
     NiRefPtr<NiPropertyTable> table;     // the last table the property pass handed over
+    NiRefPtr<NiEffectListSet> effects;   // the last effect lists the effect pass handed over
     NiMat33 appliedRotate = NiMat33::ZERO;  // the last ApplyTransform
     NiVec3 appliedTranslate;
     int applied = 0;
@@ -45,7 +48,10 @@ public:
     // Keeps the table with its own properties overlaid, as geometry does.
     void ApplyPropertyTable(NiPropertyTable* held) override { table = OverlayOwnProperties(held, true); }
     NiPropertyTable* HeldPropertyTable() const override { return table.Get(); }
-    void Display(NiAVObject* camera) override;
+    // Keeps the set, as geometry does.
+    void ApplyEffectLists(NiEffectListSet* held) override { effects = held; }
+    NiEffectListSet* HeldEffectLists() const override { return effects.Get(); }
+    void Display(NiCamera* camera) override;
     void ApplyTransform(const NiMat33& rotate, const NiVec3& translate, bool inParentFrame) override;
     // Log "<own name>><other's name>" (CollisionLog) and answer probeAnswer / reportAnswer.
     bool ProbeContact(float step, NiCollisionSide& own, NiCollisionSide& other) override;
@@ -62,8 +68,8 @@ public:
 };
 NI_REGISTER_STREAM_CLASS(TestLeaf)
 
-// A camera reduced to what culling reads: planes it owns.
-class TestCamera : public NiAVObject {
+// A camera whose culling planes are only those a test adds.
+class TestCamera : public NiCamera {
     NI_DECLARE_TYPE_RECORD
 public:
     // Adds a plane n . p = c (its inside is the positive side).
