@@ -18,6 +18,7 @@
 #include "engine/core/NiPointLight.h"
 #include "engine/core/NiScreenPolygon.h"
 #include "engine/core/NiSpotLight.h"
+#include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/core/NiRendererSpecificProperty.h"
 #include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiShadeProperty.h"
@@ -395,4 +396,144 @@ TEST_F(NiSceneStreamTest, AChildNamedTwiceEndsUpInOneSlot)
     EXPECT_EQ(holders, 1u);
     ASSERT_NE(nodeB->ChildAt(1), nullptr);
     EXPECT_EQ(nodeB->ChildAt(1)->Parent(), nodeB);
+}
+
+// ---- Nesting limit -----------------------------------------------------------------------
+
+namespace {
+
+// A chain of nested nodes, each record naming the next (rootFirst) or the one
+// before (leaf first, so every attach happens below a node not yet attached
+// itself); with a leaf, the deepest node holds a TestLeaf at (1.5, 0, 0).
+std::vector<uint8_t> NestedNodes(uint32_t nodes, bool rootFirst, bool withLeaf)
+{
+    const uint32_t records = nodes + (withLeaf ? 1 : 0);
+    NifBytes b;
+    b.Header(records);
+    for (uint32_t r = 0; r < records; ++r) {
+        // Record r sits at depth d (0 is the root).
+        const uint32_t d = rootFirst ? r : records - 1 - r;
+        const uint32_t below = rootFirst ? r + 1 : r - 1;
+        if (d == nodes) {
+            AVObjectHead(b, "TestLeaf", "leaf", {}).U32(0).F32(1.5f).F32(0).F32(0).F32(0.1f);
+            continue;
+        }
+        NodeRecord(b, "n", d + 1 < records ? std::vector<uint32_t>{below} : std::vector<uint32_t>{});
+    }
+    b.U32(1).U32(rootFirst ? 0 : records - 1);
+    return b.bytes;
+}
+
+}  // namespace
+
+TEST_F(NiSceneStreamTest, AThousandLevelsLoadTickDrawAndFreeAndOneMoreFailsWithCode6)
+{
+    for (bool rootFirst : {true, false}) {
+        SCOPED_TRACE(rootFirst ? "root first" : "leaf first");
+        const uint32_t live = NiRefObject::LiveObjectCount();
+        {
+            // 999 nodes and a leaf: 1,000 levels.
+            ASSERT_TRUE(Load(NestedNodes(999, rootFirst, true))) << NiStream::LastErrorText();
+            NiRefPtr<NiNode> root = Root();
+            stream.ReleaseRoots();
+            ASSERT_TRUE(root);
+            root->Tick(0.0f);
+            root->RebuildPropertyTable();
+            root->RebuildEffectLists();
+            NiRefPtr<NiCamera> camera = new NiCamera;
+            camera->SetScene(root.Get());
+            NiRefPtr<NiRecordingRenderer> renderer = new NiRecordingRenderer;
+            camera->SetRenderer(renderer.Get());
+            DisplayLog().clear();
+            camera->RenderScene();
+            EXPECT_EQ(DisplayLog(), std::vector<std::string>{"leaf untextured"});
+            NiObjectNET::NameCopyMode = 1;
+            NiRefPtr<NiObject> copy = root->Duplicate();
+            NiObjectNET::NameCopyMode = 0;
+            EXPECT_TRUE(copy->IsSameAs(root.Get()));
+            EXPECT_FALSE(SaveToBytes(root.Get()).empty());
+        }
+        // 1,000 nodes alone are 1,000 levels too.
+        ASSERT_TRUE(Load(NestedNodes(1000, rootFirst, false))) << NiStream::LastErrorText();
+        stream.ReleaseRoots();
+        EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
+
+        for (const std::vector<uint8_t>& deeper : {NestedNodes(1000, rootFirst, true), NestedNodes(1001, rootFirst, false)}) {
+            EXPECT_FALSE(Load(deeper));
+            EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord);
+            EXPECT_NE(std::string(NiStream::LastErrorText()).find("nested deeper than 1000 levels"), std::string::npos)
+                << NiStream::LastErrorText();
+            EXPECT_EQ(stream.TopLevelCount(), 0u);
+            EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
+        }
+    }
+}
+
+TEST_F(NiSceneStreamTest, AnAttachThatWouldNestPastTheLimitIsRefused)
+{
+    NiRefPtr<NiNode> root = new NiNode;
+    NiNode* deepest = root.Get();
+    for (uint32_t level = 2; level <= NiNode::kMaxDepth; ++level) {
+        auto* next = new NiNode;
+        deepest->AddChild(next);
+        ASSERT_EQ(next->Parent(), deepest) << level;
+        deepest = next;
+    }
+    NiRefPtr<NiNode> extra = new NiNode;
+    deepest->AddChild(extra.Get());
+    EXPECT_EQ(extra->Parent(), nullptr);
+    EXPECT_EQ(deepest->ChildCount(), 0u);
+    EXPECT_FALSE(deepest->PutChildAt(0, extra.Get()));
+    EXPECT_EQ(deepest->ChildCount(), 0u);
+    // One level up there is room.
+    deepest->Parent()->AddChild(extra.Get());
+    EXPECT_EQ(extra->Parent(), deepest->Parent());
+}
+
+// ---- Effects named only by a node -------------------------------------------------------
+
+TEST_F(NiSceneStreamTest, AnEffectOnlyANodeNamesLivesAsLongAsTheNodeListsIt)
+{
+    // Record 1 is a light that no node holds as a child and that is no top-level
+    // object: the node's effect list is all that keeps it once the stream is gone.
+    const std::vector<uint8_t> bytes = ReadFixture("orphan-effect.nif");
+    ASSERT_FALSE(bytes.empty());
+    NiRefPtr<NiNode> root;
+    {
+        NiStream once;
+        ASSERT_TRUE(once.ReadFromMemory(bytes.data(), uint32_t(bytes.size()))) << NiStream::LastErrorText();
+        root = NiKindCast<NiNode>(once.TopLevelAt(0));
+    }
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->Effects().Count(), 1u);
+    NiDynamicEffect* light = root->Effects().Head();
+    EXPECT_EQ(light->AffectedNodes().Head(), root.Get());
+    EXPECT_EQ(light->RefCount(), 1u);
+    // Save, copy and compare all read the light.
+    EXPECT_EQ(SaveToBytes(root.Get()), bytes);
+    NiObjectNET::NameCopyMode = 1;
+    NiRefPtr<NiObject> copy = root->Duplicate();
+    NiObjectNET::NameCopyMode = 0;
+    EXPECT_TRUE(copy->IsSameAs(root.Get()));
+    // The copy lists the same light (it was not copied along).
+    EXPECT_EQ(NiKindCast<NiNode>(copy.Get())->Effects().Head(), light);
+    copy = nullptr;
+    root->RebuildEffectLists();
+    // Dropping the last node that lists it frees it.
+    const uint32_t live = NiRefObject::LiveObjectCount();
+    root->DetachEffect(light);
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), live - 1);
+    EXPECT_TRUE(root->Effects().IsEmpty());
+}
+
+TEST_F(NiSceneStreamTest, TheFixturesAreWhatTheCodeBuilds)
+{
+    // orphan-effect.nif: a node listing a point light that is in no other place.
+    NiRefPtr<NiNode> root = new NiNode;
+    root->AssignName("root");
+    NiRefPtr<NiPointLight> light = new NiPointLight;
+    light->AssignName("lamp");
+    light->SetAttenuation(0.5f, 0.25f, 0.125f);
+    root->AttachEffect(light.Get());
+    EXPECT_TRUE(FixtureMatches("orphan-effect.nif", SaveToBytes(root.Get())));
 }

@@ -1,6 +1,9 @@
 #include "engine/core/tests/NiSceneTestClasses.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/NiCollision.h"
 
@@ -9,6 +12,30 @@ NI_IMPLEMENT_STREAM_FACTORY(TestLeaf)
 NI_IMPLEMENT_TYPE_RECORD(TestCamera, NiCamera)
 NI_IMPLEMENT_TYPE_RECORD(TestTexturing, NiProperty)
 NI_IMPLEMENT_TYPE_RECORD(TestOrderController, NiTimeController)
+
+namespace {
+
+std::string FixturePath(const char* name)
+{
+    return std::string(VX_SOURCE_DIR) + "/engine/core/tests/fixtures/" + name;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFixture(const char* name)
+{
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FixtureMatches(const char* name, const std::vector<uint8_t>& bytes)
+{
+    if (std::getenv("VX_REGENERATE_FIXTURES") != nullptr) {
+        std::ofstream out(FixturePath(name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    return ReadFixture(name) == bytes;
+}
 
 std::vector<uint8_t> SaveToBytes(NiObject* root)
 {

@@ -23,6 +23,11 @@
 std::vector<uint8_t> SaveToBytes(NiObject* root);
 // The object's viewer lines.
 std::vector<std::string> DebugLines(const NiObject& object);
+// A scene file kept under engine/core/tests/fixtures (empty when missing).
+std::vector<uint8_t> ReadFixture(const char* name);
+// Whether the kept fixture has exactly these bytes. With VX_REGENERATE_FIXTURES
+// set in the environment, the file is written from them first.
+bool FixtureMatches(const char* name, const std::vector<uint8_t>& bytes);
 
 // The names of the objects displayed, in order (every test clears it).
 std::vector<std::string>& DisplayLog();
