@@ -34,39 +34,6 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-// The head of a spatial object's record: class, name, no extra data or
-// controllers, flags, identity transform, no velocity, the property links.
-NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
-                       uint16_t flags = 0x000C)
-{
-    b.Str(className).Str(name).U32(kNone).U32(kNone).U16(flags);
-    b.F32(0).F32(0).F32(0);
-    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) {
-        b.F32(f);
-    }
-    b.F32(1).F32(0).F32(0).F32(0);
-    b.U32(uint32_t(properties.size()));
-    for (uint32_t id : properties) {
-        b.U32(id);
-    }
-    return b;
-}
-
-NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
-                     const std::vector<uint32_t>& properties = {}, const std::vector<uint32_t>& effects = {})
-{
-    AVObjectHead(b, "NiNode", name, properties).U32(0);
-    b.U32(uint32_t(children.size()));
-    for (uint32_t id : children) {
-        b.U32(id);
-    }
-    b.U32(uint32_t(effects.size()));
-    for (uint32_t id : effects) {
-        b.U32(id);
-    }
-    return b;
-}
-
 NifBytes& ZBufferRecord(NifBytes& b, uint16_t flags)
 {
     return b.Str("NiZBufferProperty").Str("").U32(kNone).U32(kNone).U16(flags);

@@ -18,6 +18,7 @@
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTimeController.h"
+#include "engine/core/tests/NiTestClasses.h"
 
 // The saved bytes of a file whose one top-level object is the root.
 std::vector<uint8_t> SaveToBytes(NiObject* root);
@@ -28,6 +29,14 @@ std::vector<uint8_t> ReadFixture(const char* name);
 // Whether the kept fixture has exactly these bytes. With VX_REGENERATE_FIXTURES
 // set in the environment, the file is written from them first.
 bool FixtureMatches(const char* name, const std::vector<uint8_t>& bytes);
+
+// The head of a spatial object's record: class, name, no extra data or
+// controllers, flags, identity transform, no velocity, the property links.
+NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
+                       uint16_t flags = 0x000C);
+// A node record without hit volume, with its child and effect links.
+NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
+                     const std::vector<uint32_t>& properties = {}, const std::vector<uint32_t>& effects = {});
 
 // The names of the objects displayed, in order (every test clears it).
 std::vector<std::string>& DisplayLog();
@@ -72,6 +81,21 @@ public:
     bool IsSameAs(const NiObject* other) const override;
 };
 NI_REGISTER_STREAM_CLASS(TestLeaf)
+
+// A leaf that draws as geometry does: it offers itself to the renderer's
+// accumulator and, refused, hands the renderer its active planes and draws a
+// triangle shape, noting "Draw(<name>)" first. It keeps what the passes hand it and
+// notes the property table and effect lists the renderer holds when it draws.
+class TestShape : public TestLeaf {
+    NI_DECLARE_TYPE_RECORD
+public:
+    using TestLeaf::TestLeaf;
+
+    void Display(NiCamera* camera) override;
+
+    NiPropertyTable* drawnTable = nullptr;
+    NiEffectListSet* drawnEffects = nullptr;
+};
 
 // A camera whose culling planes are only those a test adds.
 class TestCamera : public NiCamera {
