@@ -61,6 +61,13 @@ void NiCullingPlanes::SetMaskWords(const uint32_t words[4])
     std::memcpy(m_auiMask, words, sizeof(m_auiMask));
 }
 
+void NiCullingPlanes::UnmaskWords(const uint32_t words[4])
+{
+    for (uint32_t w = 0; w < 4; ++w) {
+        m_auiMask[w] &= ~words[w];
+    }
+}
+
 // ---- Construction ----------------------------------------------------------------------
 
 NiAVObject::NiAVObject() = default;
@@ -218,11 +225,7 @@ void NiAVObject::CullThenDisplay(NiCamera* camera)
         }
     }
     if (planes != nullptr) {
-        for (uint32_t i = 0; i < NiCullingPlanes::kMaskBits; ++i) {
-            if ((ownMask[i / 32] & (1u << (i % 32))) != 0) {
-                planes->SetMasked(i, false);
-            }
-        }
+        planes->UnmaskWords(ownMask);
     }
 }
 

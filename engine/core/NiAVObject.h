@@ -57,6 +57,8 @@ public:
     void ClearMask();
     const uint32_t* MaskWords() const { return m_auiMask; }
     void SetMaskWords(const uint32_t words[4]);
+    // Clears the bits set in the words (the planes one object masked).
+    void UnmaskWords(const uint32_t words[4]);
 
 private:
     NiPlainPtrArray<const NiSurfacePlane> m_kPlanes{6, 3};

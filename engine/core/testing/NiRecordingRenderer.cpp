@@ -49,12 +49,12 @@ void NiRecordingRenderer::Note(const std::string& line)
     }
 }
 
-bool NiRecordingRenderer::Record(const char* name, const std::string& args)
+bool NiRecordingRenderer::Record(const char* name)
 {
     if (!m_bSilent) {
-        m_kLog.push_back(args.empty() ? std::string(name) : std::string(name) + "(" + args + ")");
+        m_kLog.emplace_back(name);
     }
-    return m_kRefused.count(name) == 0;
+    return m_kRefused.empty() || m_kRefused.count(name) == 0;
 }
 
 void NiRecordingRenderer::RecordDraw(const char* name, const void* data, const NiXform& world)
@@ -63,29 +63,27 @@ void NiRecordingRenderer::RecordDraw(const char* name, const void* data, const N
     if (m_bRaiseMeshError) {
         RaiseMeshError();
     }
-    if (!m_bSilent) {
-        Record(name, Format("%p,", data) + Vec(world.m_kTranslate));
-    }
+    Record(name, [&] { return Format("%p,", data) + Vec(world.m_kTranslate); });
 }
 
 // ---- The operation table ------------------------------------------------------------
 
 const NiPixelLayout* NiRecordingRenderer::ChooseTextureFormat(const NiTextureFormatPrefs& prefs)
 {
-    Record("ChooseTextureFormat", Format("%u,%u,%u", prefs.m_ePixelLayout, prefs.m_eMipMap, prefs.m_eAlpha));
+    Record("ChooseTextureFormat", [&] { return std::string(Format("%u,%u,%u", prefs.m_ePixelLayout, prefs.m_eMipMap, prefs.m_eAlpha)); });
     return nullptr;
 }
 
 uint32_t NiRecordingRenderer::QueryStateSupport(NiPropertyTable* table, NiEffectListSet* effects)
 {
-    return Record("QueryStateSupport", Format("%p,%p", static_cast<void*>(table), static_cast<void*>(effects)))
+    return Record("QueryStateSupport", [&] { return std::string(Format("%p,%p", static_cast<void*>(table), static_cast<void*>(effects))); })
                ? NiRenderer::QueryStateSupport(table, effects)
                : 0;
 }
 
 bool NiRecordingRenderer::SetRenderTarget(NiRenderedTexture* texture)
 {
-    return Record("SetRenderTarget", Format("%p", static_cast<void*>(texture)));
+    return Record("SetRenderTarget", [&] { return std::string(Format("%p", static_cast<void*>(texture))); });
 }
 
 bool NiRecordingRenderer::ShowFrame()
@@ -96,47 +94,47 @@ bool NiRecordingRenderer::ShowFrame()
 bool NiRecordingRenderer::ClearPort(const NiPort* port, uint32_t flags)
 {
     if (port == nullptr) {
-        return Record("ClearPort", Format("-,%u", flags));
+        return Record("ClearPort", [&] { return std::string(Format("-,%u", flags)); });
     }
-    return Record("ClearPort", Format("(%g,%g,%g,%g),%u", double(port->m_fLeft), double(port->m_fRight),
-                                      double(port->m_fTop), double(port->m_fBottom), flags));
+    return Record("ClearPort", [&] { return std::string(Format("(%g,%g,%g,%g),%u", double(port->m_fLeft), double(port->m_fRight),
+                                      double(port->m_fTop), double(port->m_fBottom), flags)); });
 }
 
 NiPixelData* NiRecordingRenderer::TakeScreenShot(const NiPixelRect* rect)
 {
-    Record("TakeScreenShot", rect == nullptr ? "-" : Format("%u,%u,%u,%u", rect->m_uiLeft, rect->m_uiRight,
-                                                             rect->m_uiTop, rect->m_uiBottom));
+    Record("TakeScreenShot", [&] { return std::string(rect == nullptr ? "-" : Format("%u,%u,%u,%u", rect->m_uiLeft, rect->m_uiRight,
+                                                             rect->m_uiTop, rect->m_uiBottom)); });
     return nullptr;  // no pixels to give
 }
 
 bool NiRecordingRenderer::BlitImage(NiBltSource* source, const NiPixelRect* rect, uint32_t x, uint32_t y)
 {
-    return Record("BlitImage", Format("%p,%s,%u,%u", static_cast<void*>(source), rect == nullptr ? "-" : "rect", x, y));
+    return Record("BlitImage", [&] { return std::string(Format("%p,%s,%u,%u", static_cast<void*>(source), rect == nullptr ? "-" : "rect", x, y)); });
 }
 
 bool NiRecordingRenderer::SetClearColour(const NiFloatRgb& colour)
 {
-    return Record("SetClearColour", Format("%g,%g,%g", double(colour.r), double(colour.g), double(colour.b)));
+    return Record("SetClearColour", [&] { return std::string(Format("%g,%g,%g", double(colour.r), double(colour.g), double(colour.b))); });
 }
 
 bool NiRecordingRenderer::PreloadTexture(NiTexture* texture, uint32_t unused, bool hold)
 {
-    return Record("PreloadTexture", Format("%p,%u,%d", static_cast<void*>(texture), unused, hold ? 1 : 0));
+    return Record("PreloadTexture", [&] { return std::string(Format("%p,%u,%d", static_cast<void*>(texture), unused, hold ? 1 : 0)); });
 }
 
 bool NiRecordingRenderer::ReleaseAllTextureSurfaces(bool flushHeld)
 {
-    return Record("ReleaseAllTextureSurfaces", flushHeld ? "1" : "0");
+    return Record("ReleaseAllTextureSurfaces", [&] { return std::string(flushHeld ? "1" : "0"); });
 }
 
 bool NiRecordingRenderer::ReleaseTextureSurfaces(NiTexture* texture)
 {
-    return Record("ReleaseTextureSurfaces", Format("%p", static_cast<void*>(texture)));
+    return Record("ReleaseTextureSurfaces", [&] { return std::string(Format("%p", static_cast<void*>(texture))); });
 }
 
 bool NiRecordingRenderer::SetTextureManagerSetting(uint32_t setting)
 {
-    if (!Record("SetTextureManagerSetting", Format("%u", setting))) {
+    if (!Record("SetTextureManagerSetting", [&] { return std::string(Format("%u", setting)); })) {
         return false;
     }
     m_uiTextureSetting = setting;
@@ -155,17 +153,16 @@ void NiRecordingRenderer::EndFrame()
 
 void NiRecordingRenderer::DropEffectCache(NiDynamicEffect* effect)
 {
-    Record("DropEffectCache", effect != nullptr ? Format("%u", effect->EffectId()) : "-");
+    Record("DropEffectCache", [&] { return std::string(effect != nullptr ? Format("%u", effect->EffectId()) : "-"); });
 }
 
 bool NiRecordingRenderer::LoadCameraView(const NiVec3& position, const NiVec3& direction, const NiVec3& up,
                                          const NiVec3& right, const NiFrustum& f, const NiPort& p)
 {
-    return Record("LoadCameraView",
-                  Vec(position) + "," + Vec(direction) + "," + Vec(up) + "," + Vec(right) +
+    return Record("LoadCameraView", [&] { return std::string(Vec(position) + "," + Vec(direction) + "," + Vec(up) + "," + Vec(right) +
                       Format(",(%g,%g,%g,%g,%g,%g),(%g,%g,%g,%g)", double(f.m_fLeft), double(f.m_fRight),
                              double(f.m_fTop), double(f.m_fBottom), double(f.m_fNear), double(f.m_fFar),
-                             double(p.m_fLeft), double(p.m_fRight), double(p.m_fTop), double(p.m_fBottom)));
+                             double(p.m_fLeft), double(p.m_fRight), double(p.m_fTop), double(p.m_fBottom))); });
 }
 
 void NiRecordingRenderer::DrawTriShape(NiTriShapeData* data, NiSkinInstance*, const NiXform& world,
@@ -207,41 +204,41 @@ void NiRecordingRenderer::DrawScreenPolygon(uint16_t vertices, const NiVec3*, co
     if (m_bRaiseMeshError) {
         RaiseMeshError();
     }
-    Record("DrawScreenPolygon", Format("%u,%s,%s", unsigned(vertices), texture != nullptr ? "tex" : "-",
-                                       colours != nullptr ? "colours" : "-"));
+    Record("DrawScreenPolygon", [&] { return std::string(Format("%u,%s,%s", unsigned(vertices), texture != nullptr ? "tex" : "-",
+                                       colours != nullptr ? "colours" : "-")); });
 }
 
 bool NiRecordingRenderer::SetVertexPackingFlag(const NiSurfacePlane* const* planes, uint32_t count,
                                                uint32_t frustumPlanes, uint32_t frustumMask)
 {
     m_kLastPlanes.assign(planes, planes + count);
-    return Record("SetVertexPackingFlag", Format("%u,%u,0x%02x", count, frustumPlanes, frustumMask)) && count != 0;
+    return Record("SetVertexPackingFlag", [&] { return std::string(Format("%u,%u,0x%02x", count, frustumPlanes, frustumMask)); }) && count != 0;
 }
 
 void NiRecordingRenderer::DropGeometryDataCache(NiGeometryData* data)
 {
-    Record("DropGeometryDataCache", Format("%p", static_cast<void*>(data)));
+    Record("DropGeometryDataCache", [&] { return std::string(Format("%p", static_cast<void*>(data))); });
 }
 
 bool NiRecordingRenderer::PrecacheTexture(NiTexture* texture)
 {
-    return Record("PrecacheTexture", Format("%p", static_cast<void*>(texture)));
+    return Record("PrecacheTexture", [&] { return std::string(Format("%p", static_cast<void*>(texture))); });
 }
 
 bool NiRecordingRenderer::PrepareRenderedTexture(NiRenderedTexture* texture)
 {
-    return Record("PrepareRenderedTexture", Format("%p", static_cast<void*>(texture)));
+    return Record("PrepareRenderedTexture", [&] { return std::string(Format("%p", static_cast<void*>(texture))); });
 }
 
 NiRendererData* NiRecordingRenderer::PreparePalette(NiPalette* palette)
 {
-    Record("PreparePalette", Format("%p", static_cast<void*>(palette)));
+    Record("PreparePalette", [&] { return std::string(Format("%p", static_cast<void*>(palette))); });
     return nullptr;  // it keeps no device data
 }
 
 bool NiRecordingRenderer::PrepareBltSource(NiBltSource* source)
 {
-    return Record("PrepareBltSource", Format("%p", static_cast<void*>(source)));
+    return Record("PrepareBltSource", [&] { return std::string(Format("%p", static_cast<void*>(source))); });
 }
 
 // ---- The accumulator ----------------------------------------------------------------------

@@ -80,8 +80,17 @@ public:
     bool PrepareBltSource(NiBltSource* source) override;
 
 private:
-    // Logs "name(args)" (or "name" without args) unless silent; true unless refused.
-    bool Record(const char* name, const std::string& args = std::string());
+    // Logs "name" or "name(args)" unless silent (the arguments are only formatted
+    // then); true unless the call is refused.
+    bool Record(const char* name);
+    template <class Args>
+    bool Record(const char* name, Args&& args)
+    {
+        if (!m_bSilent) {
+            m_kLog.push_back(std::string(name) + "(" + args() + ")");
+        }
+        return m_kRefused.empty() || m_kRefused.count(name) == 0;
+    }
     void RecordDraw(const char* name, const void* data, const NiXform& world);
 
     std::vector<std::string> m_kLog;
