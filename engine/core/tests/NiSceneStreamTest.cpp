@@ -493,7 +493,7 @@ TEST_F(NiSceneStreamTest, AnEffectOnlyANodeNamesLivesAsLongAsTheNodeListsIt)
     EXPECT_TRUE(root->Effects().IsEmpty());
 }
 
-TEST_F(NiSceneStreamTest, TheFixturesAreWhatTheCodeBuilds)
+TEST_F(NiSceneStreamTest, TheFixturesAreWhatTheCodeBuildsAndLoadBack)
 {
     // orphan-effect.nif: a node listing a point light that is in no other place.
     NiRefPtr<NiNode> root = new NiNode;
@@ -503,4 +503,48 @@ TEST_F(NiSceneStreamTest, TheFixturesAreWhatTheCodeBuilds)
     light->SetAttenuation(0.5f, 0.25f, 0.125f);
     root->AttachEffect(light.Get());
     EXPECT_TRUE(FixtureMatches("orphan-effect.nif", SaveToBytes(root.Get())));
+
+    // every-scene-class.nif: lights of every kind on the root, a camera viewing
+    // the world node with two overlays, only classes the library registers.
+    NiRefPtr<NiNode> scene = new NiNode;
+    scene->AssignName("scene");
+    NiRefPtr<NiZBufferProperty> depth = new NiZBufferProperty;
+    depth->SetZBufferTest(true);
+    scene->AddProperty(depth.Get());
+    auto* world = new NiNode;
+    world->AssignName("world");
+    world->AddChild(new NiNode);
+    scene->AddChild(world);
+    NiLight* lights[] = {new NiAmbientLight, new NiDirectionalLight, new NiPointLight, new NiSpotLight};
+    for (NiLight* l : lights) {
+        l->SetDimmer(0.75f);
+        scene->AddChild(l);
+        scene->AttachEffect(l);
+    }
+    world->AttachEffect(lights[2]);
+    auto* camera = new NiCamera;
+    camera->SetScene(world);
+    const NiVec3 corners[3] = {NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0.5f)};
+    const NiVec2 uv[3] = {NiVec2(0, 0), NiVec2(1, 0), NiVec2(0, 1)};
+    const NiFloatRgba colours[3] = {NiFloatRgba(1, 0, 0, 1), NiFloatRgba(0, 1, 0, 1), NiFloatRgba(0, 0, 1, 1)};
+    camera->AddScreenPolygon(new NiScreenPolygon(3, corners, uv, colours));
+    camera->AddScreenPolygon(new NiScreenPolygon(3, corners, nullptr, nullptr));
+    scene->AddChild(camera);
+    const std::vector<uint8_t> every = SaveToBytes(scene.Get());
+    EXPECT_TRUE(FixtureMatches("every-scene-class.nif", every));
+    ASSERT_TRUE(Load(every)) << NiStream::LastErrorText();
+    EXPECT_TRUE(Root()->IsSameAs(scene.Get()));
+    EXPECT_EQ(SaveToBytes(Root()), every);
+
+    // camera-3307.nif: an old file whose camera carries the unused word.
+    NifBytes old;
+    old.OldHeader("3.3.0.7").Str("Top Level Object");
+    AVObjectHead(old, "NiCamera", "eye", {}).U32(0);
+    for (float f : {-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) {
+        old.F32(f);
+    }
+    old.U32(kNone).U32(0).U32(0).Str("End Of File");
+    EXPECT_TRUE(FixtureMatches("camera-3307.nif", old.bytes));
+    ASSERT_TRUE(Load(old.bytes)) << NiStream::LastErrorText();
+    EXPECT_NE(NiKindCast<NiCamera>(stream.TopLevelAt(0)), nullptr);
 }
