@@ -283,6 +283,18 @@ bool NiStream::ReadAllObjects()
     // load; the graph is whole by now, so releasing it frees everything.
     if (m_bReadFault || !CheckNesting()) {
         ReleaseRoots();
+        // The nodes let go of their children first: a chain nested too deep would
+        // otherwise be freed by one destructor inside the next.
+        std::vector<NiRefPtr<NiAVObject>> children;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (NiNode* node = NiKindCast<NiNode>(m_kObjects.At(i))) {
+                for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
+                    if (NiRefPtr<NiAVObject> child = node->TakeChildAt(c)) {
+                        children.push_back(std::move(child));
+                    }
+                }
+            }
+        }
         ClearLinkState();
         return false;
     }

@@ -436,6 +436,19 @@ TEST_F(NiSceneStreamTest, AThousandLevelsLoadTickDrawAndFreeAndOneMoreFailsWithC
     }
 }
 
+TEST_F(NiSceneStreamTest, TwentyThousandLevelsFailWithCode6AndFreeEverything)
+{
+    // Leaf first, every attach happens below a node not yet attached itself, so
+    // the whole chain forms before the check refuses it.
+    for (bool rootFirst : {false, true}) {
+        const uint32_t live = NiRefObject::LiveObjectCount();
+        EXPECT_FALSE(Load(NestedNodes(20000, rootFirst, false)));
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord);
+        EXPECT_EQ(stream.TopLevelCount(), 0u);
+        EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
+    }
+}
+
 TEST_F(NiSceneStreamTest, AnAttachThatWouldNestPastTheLimitIsRefused)
 {
     NiRefPtr<NiNode> root = new NiNode;
