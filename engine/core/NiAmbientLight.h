@@ -8,7 +8,7 @@ class NiAmbientLight : public NiLight {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
-    int32_t GetEffectType() const override { return AMBIENT; }
+    int32_t EffectType() const override { return AMBIENT; }
     NiObject* MakeCopy() override;
 };
 NI_REGISTER_STREAM_CLASS(NiAmbientLight)

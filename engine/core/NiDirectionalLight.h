@@ -8,7 +8,7 @@ class NiDirectionalLight : public NiLight {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
-    int32_t GetEffectType() const override { return DIRECTIONAL; }
+    int32_t EffectType() const override { return DIRECTIONAL; }
     const NiVec3& WorldDirection() const { return m_kWorldDir; }
 
     // The world transform, then the direction; the revision rises by one.

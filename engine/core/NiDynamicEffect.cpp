@@ -69,11 +69,6 @@ void NiDynamicEffect::ResolveLinks(NiStream& stream)
     stream.NextLinkIdList();
 }
 
-bool NiDynamicEffect::RegisterForSave(NiStream& stream)
-{
-    return NiAVObject::RegisterForSave(stream);
-}
-
 void NiDynamicEffect::WriteToStream(NiStream& stream)
 {
     NiAVObject::WriteToStream(stream);

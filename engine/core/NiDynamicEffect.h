@@ -15,7 +15,7 @@ class NiDynamicEffect : public NiAVObject {
     NI_DECLARE_TYPE_RECORD
 public:
     // Effect type numbers; those below TEXTURE_EFFECT are lights.
-    enum EffectType : int32_t { AMBIENT = 0, DIRECTIONAL = 1, POINT = 2, SPOT = 3, TEXTURE_EFFECT = 4 };
+    enum TypeNumber : int32_t { AMBIENT = 0, DIRECTIONAL = 1, POINT = 2, SPOT = 3, TEXTURE_EFFECT = 4 };
 
     // Switched on, the next effect id, revision 1, no affected nodes.
     NiDynamicEffect();
@@ -24,8 +24,8 @@ public:
 
     static constexpr uint32_t kNoTextureMode = 0xFFFFFFFFu;
 
-    virtual int32_t GetEffectType() const = 0;
-    bool IsLight() const { return GetEffectType() < TEXTURE_EFFECT; }
+    virtual int32_t EffectType() const = 0;
+    bool IsLight() const { return EffectType() < TEXTURE_EFFECT; }
     // A texture effect's mode (0 projected light, 1 projected shadow, 2 environment
     // map, 3 fog map), by which the effect lists file it; kNoTextureMode for lights.
     virtual uint32_t TextureMode() const { return kNoTextureMode; }
@@ -49,7 +49,6 @@ public:
 
     bool ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;
-    bool RegisterForSave(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
     // Also the same number of affected nodes (the nodes themselves are not compared).
     bool IsSameAs(const NiObject* other) const override;

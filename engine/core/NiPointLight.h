@@ -8,7 +8,7 @@ class NiPointLight : public NiLight {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
-    int32_t GetEffectType() const override { return POINT; }
+    int32_t EffectType() const override { return POINT; }
 
     float ConstantAttenuation() const { return m_fAtten0; }
     float LinearAttenuation() const { return m_fAtten1; }

@@ -8,7 +8,7 @@ class NiSpotLight : public NiPointLight {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
-    int32_t GetEffectType() const override { return SPOT; }
+    int32_t EffectType() const override { return SPOT; }
 
     const NiVec3& WorldDirection() const { return m_kWorldDir; }
     float SpotAngle() const { return m_fSpotAngle; }

@@ -24,7 +24,7 @@ class TestTextureEffect : public NiDynamicEffect {
     NI_DECLARE_TYPE_RECORD
 public:
     explicit TestTextureEffect(uint32_t m) : mode(m) {}
-    int32_t GetEffectType() const override { return TEXTURE_EFFECT; }
+    int32_t EffectType() const override { return TEXTURE_EFFECT; }
     uint32_t TextureMode() const override { return mode; }
     uint32_t mode;
 };
