@@ -378,7 +378,8 @@ TEST_F(NiCameraTest, APolygonKeepsTheFirstListedPropertyOfAKindAndItsCopyHasItsO
     // Record 0 a polygon of one vertex, then two z-buffer properties; the walk from
     // the last link to the first leaves the first listed in the table.
     NifBytes b;
-    b.Header(3).Str("NiScreenPolygon").U16(1).F32(0).F32(0).F32(0).U32(0).U32(0).U32(3).U32(1).U32(2).U32(kNone);
+    // The third link names the polygon itself, no property: it changes nothing.
+    b.Header(3).Str("NiScreenPolygon").U16(1).F32(0).F32(0).F32(0).U32(0).U32(0).U32(3).U32(1).U32(2).U32(0);
     b.Str("NiZBufferProperty").Str("first").U32(kNone).U32(kNone).U16(3);
     b.Str("NiZBufferProperty").Str("second").U32(kNone).U32(kNone).U16(1);
     b.U32(1).U32(0);
@@ -528,12 +529,22 @@ TEST_F(NiCameraTest, LinksToTheWrongClassOrToTheCamerasOwnAncestorGiveNoObject)
         EXPECT_EQ(camera->ScreenPolygons().EndIndex(), 2u);
         stream.ReleaseRoots();
     }
-    {
-        // A polygon count the file cannot back.
-        NifBytes b;
-        b.Header(1).Str("NiScreenPolygon").U16(60000).F32(0);
-        EXPECT_FALSE(Load(b.bytes));
+    // Counts the file cannot back: vertices, a polygon's properties, a camera's
+    // polygons, a light's affected nodes.
+    std::vector<NifBytes> bad(4);
+    bad[0].Header(1).Str("NiScreenPolygon").U16(60000).F32(0);
+    bad[1].Header(1).Str("NiScreenPolygon").U16(0).U32(0).U32(0).U32(0x7FFFFFFFu);
+    AVObjectHead(bad[2].Header(1), "NiCamera", "", {}).U32(0);
+    for (int i = 0; i < 11; ++i) {
+        bad[2].F32(1);
+    }
+    bad[2].U32(kNone).U32(0x40000000u);
+    AVObjectHead(bad[3].Header(1), "NiPointLight", "", {}).U32(0).U32(0x40000000u);
+    const char* const what[] = {"vertex coordinates", "properties", "screen polygons", "affected nodes"};
+    for (size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_FALSE(Load(bad[i].bytes)) << what[i];
         EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord);
+        EXPECT_NE(std::string(NiStream::LastErrorText()).find(what[i]), std::string::npos) << NiStream::LastErrorText();
     }
     EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
 }
