@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/NiCamera.h"
 #include "engine/core/NiCollision.h"
+#include "engine/core/NiEffectListSet.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiStream.h"
@@ -12,7 +14,7 @@
 
 NI_IMPLEMENT_TYPE_RECORD(NiAVObject, NiObjectNET)
 
-NiAVObject* NiAVObject::ms_pkCullDebugCamera = nullptr;
+NiCamera* NiAVObject::ms_pkCullDebugCamera = nullptr;
 
 namespace {
 
@@ -57,6 +59,13 @@ void NiCullingPlanes::ClearMask()
 void NiCullingPlanes::SetMaskWords(const uint32_t words[4])
 {
     std::memcpy(m_auiMask, words, sizeof(m_auiMask));
+}
+
+void NiCullingPlanes::UnmaskWords(const uint32_t words[4])
+{
+    for (uint32_t w = 0; w < 4; ++w) {
+        m_auiMask[w] &= ~words[w];
+    }
 }
 
 // ---- Construction ----------------------------------------------------------------------
@@ -159,7 +168,15 @@ void NiAVObject::RebuildPropertyTable()
 
 void NiAVObject::RebuildEffectLists()
 {
-    ApplyEffectLists(m_pkParent != nullptr ? m_pkParent->InheritedEffectLists() : nullptr);
+    // The set in force above this object lives in the scratch reference while the
+    // pass hands it down; every set the pass keeps is held by the objects.
+    NiRefPtr<NiEffectListSet>& scratch = NiEffectListSet::Scratch();
+    scratch = nullptr;
+    if (m_pkParent != nullptr) {
+        scratch = m_pkParent->InheritedEffectLists();
+    }
+    ApplyEffectLists(scratch.Get());
+    scratch = nullptr;
 }
 
 void NiAVObject::LeaveParent(NiNode* newParent)
@@ -174,7 +191,7 @@ void NiAVObject::LeaveParent(NiNode* newParent)
     m_pkParent = newParent;
 }
 
-void NiAVObject::CullThenDisplay(NiAVObject* camera)
+void NiAVObject::CullThenDisplay(NiCamera* camera)
 {
     if (CulledByApp()) {
         return;
@@ -208,18 +225,14 @@ void NiAVObject::CullThenDisplay(NiAVObject* camera)
         }
     }
     if (planes != nullptr) {
-        for (uint32_t i = 0; i < NiCullingPlanes::kMaskBits; ++i) {
-            if ((ownMask[i / 32] & (1u << (i % 32))) != 0) {
-                planes->SetMasked(i, false);
-            }
-        }
+        planes->UnmaskWords(ownMask);
     }
 }
 
-void NiAVObject::DisplayForCullDebug(NiAVObject* camera)
+void NiAVObject::DisplayForCullDebug(NiCamera* camera)
 {
     // Held: the display below may clear the process-wide pointer.
-    NiRefPtr<NiAVObject> debugCamera = ms_pkCullDebugCamera;
+    NiRefPtr<NiCamera> debugCamera = ms_pkCullDebugCamera;
     NiCullingPlanes* planes = debugCamera->CullingPlanes();
     if (planes == nullptr) {
         Display(camera);
@@ -315,7 +328,7 @@ void NiAVObject::ApplyEffectLists(NiEffectListSet*)
 {
 }
 
-void NiAVObject::Display(NiAVObject*)
+void NiAVObject::Display(NiCamera*)
 {
 }
 

@@ -25,6 +25,7 @@
 #include "engine/core/NiVec3.h"
 #include "engine/core/NiXform.h"
 
+class NiCamera;
 class NiNode;
 class NiPropertyTable;
 class NiEffectListSet;
@@ -56,6 +57,8 @@ public:
     void ClearMask();
     const uint32_t* MaskWords() const { return m_auiMask; }
     void SetMaskWords(const uint32_t words[4]);
+    // Clears the bits set in the words (the planes one object masked).
+    void UnmaskWords(const uint32_t words[4]);
 
 private:
     NiPlainPtrArray<const NiSurfacePlane> m_kPlanes{6, 3};
@@ -153,12 +156,12 @@ public:
     // world bound is tested against the camera's culling planes and the object is
     // displayed unless a plane has it wholly outside. The camera's plane mask is as
     // before afterwards.
-    void CullThenDisplay(NiAVObject* camera);
+    void CullThenDisplay(NiCamera* camera);
 
     // The camera whose culling the display pass shows: objects outside its planes
     // draw untextured. Null by default; set and cleared by the application.
-    static void SetCullDebugCamera(NiAVObject* camera) { ms_pkCullDebugCamera = camera; }
-    static NiAVObject* CullDebugCamera() { return ms_pkCullDebugCamera; }
+    static void SetCullDebugCamera(NiCamera* camera) { ms_pkCullDebugCamera = camera; }
+    static NiCamera* CullDebugCamera() { return ms_pkCullDebugCamera; }
 
     // ---- Collision support ------------------------------------------------------------
 
@@ -215,9 +218,7 @@ public:
     virtual NiPropertyTable* HeldPropertyTable() const { return nullptr; }
     virtual NiEffectListSet* HeldEffectLists() const { return nullptr; }
     // Draws for the camera (past culling); empty here.
-    virtual void Display(NiAVObject* camera);
-    // A camera answers its culling state; every other object null.
-    virtual NiCullingPlanes* CullingPlanes() { return nullptr; }
+    virtual void Display(NiCamera* camera);
     // The world hit volume takes the model volume's shape under the world transform.
     virtual void RefreshWorldHitVolume();
     // Whether this subtree and the other side's overlap within the time step.
@@ -268,9 +269,9 @@ private:
     // the application makes from its world bound (held in made).
     const NiHitVolume* VolumeForTest(std::unique_ptr<NiHitVolume>& made) const;
     // Display, with the cull-debug camera's view of the object.
-    void DisplayForCullDebug(NiAVObject* camera);
+    void DisplayForCullDebug(NiCamera* camera);
 
-    static NiAVObject* ms_pkCullDebugCamera;
+    static NiCamera* ms_pkCullDebugCamera;
 };
 
 // Writes the names of the object and of each ancestor up to the root into the

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/NiCamera.h"
 #include "engine/core/NiCollision.h"
+#include "engine/core/NiDynamicEffect.h"
+#include "engine/core/NiEffectListSet.h"
 #include "engine/core/NiPropertyTable.h"
 
 NI_IMPLEMENT_TYPE_RECORD(NiNode, NiAVObject)
@@ -22,7 +25,9 @@ NiNode::NiNode()
 
 NiNode::~NiNode()
 {
-    m_kEffects.RemoveAll();
+    while (NiRefPtr<NiDynamicEffect> effect = m_kEffects.Head()) {
+        effect->DetachAffectedNode(this);
+    }
     for (uint32_t i = 0; i < m_kChildren.EndIndex(); ++i) {
         if (NiAVObject* child = m_kChildren.At(i)) {
             child->m_pkParent = nullptr;
@@ -55,9 +60,20 @@ bool NiNode::IsSelfOrAncestor(const NiAVObject* object) const
     return false;
 }
 
+bool NiNode::CanTakeChild(const NiAVObject* object) const
+{
+    uint32_t levels = 0;
+    for (const NiAVObject* p = this; p != nullptr; p = p->Parent()) {
+        if (p == object || ++levels >= kMaxDepth) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void NiNode::AddChild(NiAVObject* child, bool fillGap)
 {
-    if (child == nullptr || IsSelfOrAncestor(child)) {
+    if (child == nullptr || !CanTakeChild(child)) {
         return;
     }
     // Held across the move: the old parent may hold the only other reference.
@@ -92,7 +108,7 @@ NiRefPtr<NiAVObject> NiNode::TakeChildAt(uint32_t index)
 
 NiRefPtr<NiAVObject> NiNode::PutChildAt(uint32_t index, NiAVObject* child)
 {
-    if (child != nullptr && IsSelfOrAncestor(child)) {
+    if (child != nullptr && !CanTakeChild(child)) {
         return nullptr;
     }
     if (child != nullptr && m_kChildren.At(index) == child) {
@@ -120,16 +136,22 @@ void NiNode::PropagateBoundUp()
 
 // ---- Effects ---------------------------------------------------------------------
 
-void NiNode::AttachEffect(NiAVObject* effect)
+void NiNode::AttachEffect(NiDynamicEffect* effect)
 {
-    if (effect != nullptr && !m_kEffects.Contains(effect)) {
-        m_kEffects.PushFront(effect);
+    if (effect == nullptr || m_kEffects.Contains(effect)) {
+        return;
     }
+    m_kEffects.PushFront(effect);
+    effect->AttachAffectedNode(this);
 }
 
-void NiNode::DetachEffect(NiAVObject* effect)
+void NiNode::DetachEffect(NiDynamicEffect* effect)
 {
-    m_kEffects.Remove(effect);
+    // The list's reference is held until the effect has let go of this node.
+    NiRefPtr<NiDynamicEffect> taken = m_kEffects.Remove(effect);
+    if (taken) {
+        taken->DetachAffectedNode(this);
+    }
 }
 
 // ---- Inherited state -------------------------------------------------------------
@@ -142,9 +164,20 @@ NiRefPtr<NiPropertyTable> NiNode::InheritedPropertyTable()
     return OverlayOwnProperties(table.Get(), false);
 }
 
-NiEffectListSet* NiNode::InheritedEffectLists()
+NiRefPtr<NiEffectListSet> NiNode::InheritedEffectLists()
 {
-    return m_pkParent != nullptr ? m_pkParent->InheritedEffectLists() : nullptr;
+    NiRefPtr<NiEffectListSet> set = m_pkParent != nullptr ? m_pkParent->InheritedEffectLists() : nullptr;
+    if (m_kEffects.IsEmpty()) {
+        return set;
+    }
+    // The set above is this walk's own (or none): extended in place.
+    if (!set) {
+        set = new NiEffectListSet;
+    }
+    for (NiDynamicEffect* effect : m_kEffects) {
+        set->AddEffect(effect);
+    }
+    return set;
 }
 
 // ---- Passes ----------------------------------------------------------------------
@@ -265,10 +298,17 @@ void NiNode::ApplyPropertyTable(NiPropertyTable* table)
 
 void NiNode::ApplyEffectLists(NiEffectListSet* set)
 {
-    ForEachChild([&](NiAVObject* child) { child->ApplyEffectLists(set); });
+    NiRefPtr<NiEffectListSet> own = set;
+    if (!m_kEffects.IsEmpty()) {
+        own = set != nullptr ? new NiEffectListSet(*set) : new NiEffectListSet;
+        for (NiDynamicEffect* effect : m_kEffects) {
+            own->AddEffect(effect);
+        }
+    }
+    ForEachChild([&](NiAVObject* child) { child->ApplyEffectLists(own.Get()); });
 }
 
-void NiNode::Display(NiAVObject* camera)
+void NiNode::Display(NiCamera* camera)
 {
     if (!IsVisual()) {
         return;
@@ -473,15 +513,21 @@ void NiNode::ResolveLinks(NiStream& stream)
     }
     for (uint32_t i = 0; i < count; ++i) {
         // A link to an object that is no scene object, or to this node or one above
-        // it, leaves the slot empty.
-        PutChildAt(i, stream.LinkedObject<NiAVObject>(children[i]));
+        // it, leaves the slot empty; one that would nest too deep fails the load.
+        NiAVObject* child = stream.LinkedObject<NiAVObject>(children[i]);
+        if (child != nullptr && !IsSelfOrAncestor(child) && !CanTakeChild(child)) {
+            stream.FailRecord("nested deeper than %u levels", kMaxDepth);
+            return;
+        }
+        PutChildAt(i, child);
     }
     if (count > 0 && m_kChildren.EndIndex() < count) {
         m_kChildren.StoreAt(count - 1, nullptr);  // the slots stay as the file numbers them
     }
     const std::vector<uint32_t> effects = stream.NextLinkIdList();
     for (size_t i = effects.size(); i-- > 0;) {
-        AttachEffect(stream.LinkedObject<NiAVObject>(effects[i]));
+        // A link to an object that is no effect leaves nothing.
+        AttachEffect(stream.LinkedObject<NiDynamicEffect>(effects[i]));
     }
 }
 
@@ -491,7 +537,7 @@ bool NiNode::RegisterForSave(NiStream& stream)
         return false;
     }
     ForEachChild([&](NiAVObject* child) { child->RegisterForSave(stream); });
-    for (NiAVObject* effect : m_kEffects) {
+    for (NiDynamicEffect* effect : m_kEffects) {
         effect->RegisterForSave(stream);
     }
     return true;
@@ -505,7 +551,7 @@ void NiNode::WriteToStream(NiStream& stream)
         stream.WriteLinkId(m_kChildren.At(i));
     }
     stream.WriteU32(m_kEffects.Count());
-    for (NiAVObject* effect : m_kEffects) {
+    for (NiDynamicEffect* effect : m_kEffects) {
         stream.WriteLinkId(effect);
     }
 }
@@ -542,7 +588,7 @@ void NiNode::CollectDebugStrings(NiDebugStrings& lines) const
     lines.Append(MakeDebugHeader("NiNode"));
     lines.Append(MakeDebugBool("m_bVisual", IsVisual()));
     int32_t position = 0;
-    for (const NiAVObject* effect : m_kEffects) {
+    for (const NiDynamicEffect* effect : m_kEffects) {
         char name[32];
         std::snprintf(name, sizeof(name), "effect[%d]", position++);
         lines.Append(MakeDebugPointer(name, effect));
@@ -582,12 +628,12 @@ void NiNode::FixUpCopy()
 {
     NiObjectNET::FixUpCopy();
     if (NiNode* copy = NiKindCast<NiNode>(FindCopy(this))) {
-        std::vector<NiAVObject*> effects;
-        for (NiAVObject* effect : m_kEffects) {
+        std::vector<NiDynamicEffect*> effects;
+        for (NiDynamicEffect* effect : m_kEffects) {
             effects.push_back(effect);
         }
         for (size_t i = effects.size(); i-- > 0;) {
-            NiAVObject* target = NiKindCast<NiAVObject>(FindCopy(effects[i]));
+            NiDynamicEffect* target = NiKindCast<NiDynamicEffect>(FindCopy(effects[i]));
             copy->AttachEffect(target != nullptr ? target : effects[i]);
         }
     }

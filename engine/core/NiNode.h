@@ -7,7 +7,9 @@
 //
 // Children keep their index until they are taken or replaced; slots may be empty
 // and every pass skips them. A child belongs to at most one node: whatever stores a
-// child first makes it leave its old parent. No node can become its own ancestor.
+// child first makes it leave its old parent. No node can become its own ancestor,
+// and no attach nests a child deeper than kMaxDepth levels (a root is level 1), so
+// the recursive passes stay within the stack.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +19,14 @@
 #include "engine/core/NiPtrArray.h"
 #include "engine/core/NiStream.h"
 
+class NiDynamicEffect;
+
 class NiNode : public NiAVObject {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
+    static constexpr uint32_t kMaxDepth = 1000;
+
     // No children (capacity 1, grow step 1), no effects, the visual flag set.
     NiNode();
     // Unlinks every effect, takes every child (clearing its parent link) and
@@ -38,10 +44,13 @@ public:
     // Whether the object is this node or one of its ancestors (attaching it here
     // would close a loop).
     bool IsSelfOrAncestor(const NiAVObject* object) const;
+    // Whether the object may become a child here: it is not this node or an
+    // ancestor, and this node lies less than kMaxDepth levels deep. The walk up
+    // stops at the limit, so an attach costs at most kMaxDepth steps.
+    bool CanTakeChild(const NiAVObject* object) const;
 
     // The child leaves its old parent and goes into the first empty slot (with
-    // fillGap) or at the end index. Null, and a child that is this node or one of
-    // its ancestors, change nothing.
+    // fillGap) or at the end index. Null, and a child CanTakeChild refuses, change nothing.
     virtual void AddChild(NiAVObject* child, bool fillGap = false);
     // Takes the child out of its slot (clearing its parent link) and hands over the
     // reference; null when it is not a child of this node.
@@ -51,29 +60,31 @@ public:
     // Stores the child at the index (it leaves its old parent first). Below the end
     // index the displaced child loses its parent link and is handed back; at or past
     // it the array grows and the slots in between stay empty. A null child empties
-    // the slot (and, past the end index, still raises it). A child that is this node
-    // or one of its ancestors changes nothing and gives null.
+    // the slot (and, past the end index, still raises it). A child CanTakeChild
+    // refuses changes nothing and gives null.
     virtual NiRefPtr<NiAVObject> PutChildAt(uint32_t index, NiAVObject* child);
     // This node's world bound, then its parent's, up to the root.
     virtual void PropagateBoundUp();
 
     // ---- Effects --------------------------------------------------------------------
 
-    // Newest first; raw pointers (the effects keep their own lists of the nodes
-    // they affect).
-    const NiLinkedPtrList<NiAVObject>& Effects() const { return m_kEffects; }
-    // Puts the effect at the front of the list; one already listed changes nothing.
-    void AttachEffect(NiAVObject* effect);
-    // Unlinks the effect when it is listed.
-    void DetachEffect(NiAVObject* effect);
+    // Newest first. The node holds a reference on each, so an effect lives while
+    // a node lists it; each effect keeps the nodes it affects in its own list.
+    const NiRefList<NiDynamicEffect>& Effects() const { return m_kEffects; }
+    // Puts the effect at the front of the list and registers the node with it; one
+    // already listed changes nothing.
+    void AttachEffect(NiDynamicEffect* effect);
+    // Unlinks the effect when it is listed and unregisters the node from it.
+    void DetachEffect(NiDynamicEffect* effect);
 
     // ---- Inherited state --------------------------------------------------------------
 
     // The property table in force at this node: the parent's (a fresh default table
     // at the root) with this node's own properties overlaid.
     NiRefPtr<NiPropertyTable> InheritedPropertyTable();
-    // The effect lists in force at this node: the parent's (none at the root).
-    NiEffectListSet* InheritedEffectLists();
+    // The effect lists in force at this node: the parent's (none at the root)
+    // extended by this node's effects. Null when no node on the way has any.
+    NiRefPtr<NiEffectListSet> InheritedEffectLists();
 
     // ---- Overrides ----------------------------------------------------------------------
 
@@ -104,7 +115,7 @@ public:
     void ApplyPropertyTable(NiPropertyTable* table) override;
     void ApplyEffectLists(NiEffectListSet* set) override;
     // Culls and displays every child, when the node is visual.
-    void Display(NiAVObject* camera) override;
+    void Display(NiCamera* camera) override;
     void RefreshWorldHitVolume() override;
     bool ProbeContact(float step, NiCollisionSide& own, NiCollisionSide& other) override;
     int32_t ReportContacts(float step, NiCollisionSide& own, NiCollisionSide& other) override;
@@ -133,6 +144,6 @@ private:
     int32_t ReportContact(float step, NiCollisionSide& own, NiCollisionSide& other);
 
     NiRefPtrArray<NiAVObject> m_kChildren{1, 1};
-    NiLinkedPtrList<NiAVObject> m_kEffects;
+    NiRefList<NiDynamicEffect> m_kEffects;
 };
 NI_REGISTER_STREAM_CLASS(NiNode)

@@ -1,13 +1,19 @@
 #include "engine/core/NiSceneGraphClasses.h"
 
 #include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiAmbientLight.h"
+#include "engine/core/NiCamera.h"
+#include "engine/core/NiDirectionalLight.h"
 #include "engine/core/NiDitherProperty.h"
 #include "engine/core/NiFogProperty.h"
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
+#include "engine/core/NiPointLight.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiRendererSpecificProperty.h"
+#include "engine/core/NiScreenPolygon.h"
 #include "engine/core/NiShadeProperty.h"
+#include "engine/core/NiSpotLight.h"
 #include "engine/core/NiSpecularProperty.h"
 #include "engine/core/NiStencilProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
@@ -30,6 +36,12 @@ const NiStreamClass kClasses[] = {
     {"NiVertexColorProperty", &NiVertexColorProperty::CreateFromStream},
     {"NiWireframeProperty", &NiWireframeProperty::CreateFromStream},
     {"NiZBufferProperty", &NiZBufferProperty::CreateFromStream},
+    {"NiCamera", &NiCamera::CreateFromStream},
+    {"NiScreenPolygon", &NiScreenPolygon::CreateFromStream},
+    {"NiAmbientLight", &NiAmbientLight::CreateFromStream},
+    {"NiDirectionalLight", &NiDirectionalLight::CreateFromStream},
+    {"NiPointLight", &NiPointLight::CreateFromStream},
+    {"NiSpotLight", &NiSpotLight::CreateFromStream},
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/core/NiDiskStream.h"
+#include "engine/core/NiNode.h"
 #include "engine/core/NiPathParts.h"
 #include "engine/core/NiRamStream.h"
 #include "platform/PlatPath.h"
@@ -264,6 +266,8 @@ bool NiStream::ReadAllObjects()
     const uint32_t count = m_kObjects.EndIndex();
     for (uint32_t i = 0; i < count; ++i) {
         if (NiObject* object = SelectForLinking(i)) {
+            m_uiRecord = i;
+            std::snprintf(m_acRecordClass, sizeof(m_acRecordClass), "%s", object->GetTypeRecord()->ClassName());
             object->ResolveLinks(*this);
             if (m_kLinkObserver && m_pkCurrentLinks != nullptr) {
                 m_kLinkObserver(*this, i, object, *m_pkCurrentLinks);
@@ -275,7 +279,57 @@ bool NiStream::ReadAllObjects()
             object->AfterLinks();
         }
     }
+    // A link refused while resolving, or a scene nested past the limit, fails the
+    // load; the graph is whole by now, so releasing it frees everything.
+    if (m_bReadFault || !CheckNesting()) {
+        ReleaseRoots();
+        // The nodes let go of their children first: a chain nested too deep would
+        // otherwise be freed by one destructor inside the next.
+        std::vector<NiRefPtr<NiAVObject>> children;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (NiNode* node = NiKindCast<NiNode>(m_kObjects.At(i))) {
+                for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
+                    if (NiRefPtr<NiAVObject> child = node->TakeChildAt(c)) {
+                        children.push_back(std::move(child));
+                    }
+                }
+            }
+        }
+        ClearLinkState();
+        return false;
+    }
     ClearLinkState();
+    return true;
+}
+
+bool NiStream::CheckNesting()
+{
+    // Levels from the root (1) of every loaded scene object, each found once: a walk
+    // up stops at the first object whose level is known.
+    std::unordered_map<const NiAVObject*, uint32_t> levels;
+    std::vector<const NiAVObject*> path;
+    const uint32_t count = m_kObjects.EndIndex();
+    for (uint32_t i = 0; i < count; ++i) {
+        const NiAVObject* object = NiKindCast<NiAVObject>(m_kObjects.At(i));
+        uint32_t level = 0;
+        path.clear();
+        for (const NiAVObject* p = object; p != nullptr; p = p->Parent()) {
+            const auto known = levels.find(p);
+            if (known != levels.end()) {
+                level = known->second;
+                break;
+            }
+            path.push_back(p);
+        }
+        for (size_t k = path.size(); k-- > 0;) {
+            levels[path[k]] = ++level;
+        }
+        if (object != nullptr && level > NiNode::kMaxDepth) {
+            m_uiRecord = i;
+            std::snprintf(m_acRecordClass, sizeof(m_acRecordClass), "%s", object->GetTypeRecord()->ClassName());
+            return FailRecord("nested deeper than %u levels", NiNode::kMaxDepth);
+        }
+    }
     return true;
 }
 

@@ -272,6 +272,8 @@ public:
 
 private:
     bool ReadAllObjects();
+    // Fails the load when a loaded scene object lies deeper than the nesting limit.
+    bool CheckNesting();
     bool CheckHeader();
     bool ReadOneObject();
     bool ReadRootList();

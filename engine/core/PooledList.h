@@ -41,6 +41,24 @@ public:
         ++m_uiCount;
     }
 
+    // Unlinks the first node holding the item, found from the head, and returns it
+    // to the free chain; false when no node holds it.
+    bool Remove(const T* item)
+    {
+        for (Node* n = m_pkHead; n != nullptr; n = n->next) {
+            if (n->item != item) {
+                continue;
+            }
+            (n->prev != nullptr ? n->prev->next : m_pkHead) = n->next;
+            (n->next != nullptr ? n->next->prev : m_pkTail) = n->prev;
+            n->next = m_pkFree;
+            m_pkFree = n;
+            --m_uiCount;
+            return true;
+        }
+        return false;
+    }
+
     // Every node goes back to the free chain; the blocks stay for the next filling.
     void RemoveAll()
     {

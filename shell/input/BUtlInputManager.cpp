@@ -73,6 +73,8 @@ BUtlInputManager::~BUtlInputManager()
 
 bool BUtlInputManager::IsTickFlagSet() const { return ReadTickFlag(&m_tickFlag); }
 
+void BUtlInputManager::RaiseTickFlag() { InputTickCallback(m_timerId, 0, reinterpret_cast<DWORD_PTR>(&m_tickFlag), 0, 0); }
+
 bool BUtlInputManager::InitDevices()
 {
     void* created = nullptr;
@@ -177,6 +179,7 @@ void BUtlInputManager::AddDebugKeys()
 void BUtlInputManager::Update(uint32_t reason)
 {
     ClearTickFlag(&m_tickFlag);
+    ++m_updateCount;
     const uint32_t now = InputStopwatchMs();
     if (now - m_lastPollMs < kMinPollIntervalMs && reason != 0) {
         return;

@@ -44,6 +44,10 @@ public:
 
     // Set by the timer, cleared by every update.
     bool IsTickFlagSet() const;
+    // Raises the tick flag as the timer does (tests drive the flag with it).
+    void RaiseTickFlag();
+    // Updates so far, counted whether or not they polled.
+    uint32_t UpdateCount() const { return m_updateCount; }
 
     int32_t GetKeyboardPlayer() const { return m_keyboardPlayer; }
     int32_t GetKeyboard2Player() const { return m_keyboard2Player; }
@@ -63,6 +67,7 @@ private:
     uint32_t m_timerId = 0;
     uint8_t m_tickFlag = 1;
     uint32_t m_lastPollMs = 0;
+    uint32_t m_updateCount = 0;
 };
 
 // The process-wide manager, made by the game's start-up; null before and after.

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiAmbientLight.h"
 #include "engine/core/NiCollision.h"
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiFogProperty.h"
+#include "engine/core/NiPointLight.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiZBufferProperty.h"
@@ -476,7 +478,7 @@ TEST_F(NiNodeTest, AnAppCulledObjectIsNeitherShownNorTested)
     // Without a camera, or a camera without planes, nothing is culled.
     root->MarkCulledByApp(false);
     root->CullThenDisplay(nullptr);
-    TestLeaf noPlanes;
+    TestCamera noPlanes;
     root->CullThenDisplay(&noPlanes);
     EXPECT_EQ(DisplayLog(), (std::vector<std::string>{"leaf", "leaf"}));
 }
@@ -519,13 +521,14 @@ TEST_F(NiNodeTest, ACloneKeepsItsSlotIndicesAndPointsAtItsOwnCopies)
 {
     NiRefPtr<NiNode> root = MakeNode("root");
     NiNode* a = MakeNode("a");
-    auto* light = new TestLeaf("light");
+    auto* light = new NiPointLight;
+    light->AssignName("light");
     auto* shape = new TestLeaf("shape", NiEnclosingSphere(NiVec3(1, 2, 3), 4));
     root->PutChildAt(0, a);
     root->PutChildAt(2, light);
     root->PutChildAt(4, nullptr);  // an empty slot at the end
     a->PutChildAt(1, shape);
-    NiRefPtr<TestLeaf> outsider = new TestLeaf("outsider");
+    NiRefPtr<NiPointLight> outsider = new NiPointLight;
     a->AttachEffect(outsider.Get());
     a->AttachEffect(light);
     a->AttachEffect(light);  // listed once
@@ -852,7 +855,7 @@ TEST_F(NiNodeTest, PicksReportBoundsOrAskTheChildren)
 TEST_F(NiNodeTest, ViewerLinesShowTheVisualFlagAndTheEffects)
 {
     NiRefPtr<NiNode> node = MakeNode("node");
-    NiRefPtr<TestLeaf> effect = new TestLeaf("effect");
+    NiRefPtr<NiAmbientLight> effect = new NiAmbientLight;
     node->AttachEffect(effect.Get());
     NiRefPtr<NiZBufferProperty> z = new NiZBufferProperty;
     node->AddProperty(z.Get());

@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiAmbientLight.h"
+#include "engine/core/NiCamera.h"
+#include "engine/core/NiDirectionalLight.h"
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiDitherProperty.h"
 #include "engine/core/NiFogProperty.h"
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
+#include "engine/core/NiPointLight.h"
+#include "engine/core/NiScreenPolygon.h"
+#include "engine/core/NiSpotLight.h"
+#include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/core/NiRendererSpecificProperty.h"
 #include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiShadeProperty.h"
@@ -26,39 +33,6 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-// The head of a spatial object's record: class, name, no extra data or
-// controllers, flags, identity transform, no velocity, the property links.
-NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
-                       uint16_t flags = 0x000C)
-{
-    b.Str(className).Str(name).U32(kNone).U32(kNone).U16(flags);
-    b.F32(0).F32(0).F32(0);
-    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) {
-        b.F32(f);
-    }
-    b.F32(1).F32(0).F32(0).F32(0);
-    b.U32(uint32_t(properties.size()));
-    for (uint32_t id : properties) {
-        b.U32(id);
-    }
-    return b;
-}
-
-NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
-                     const std::vector<uint32_t>& properties = {}, const std::vector<uint32_t>& effects = {})
-{
-    AVObjectHead(b, "NiNode", name, properties).U32(0);
-    b.U32(uint32_t(children.size()));
-    for (uint32_t id : children) {
-        b.U32(id);
-    }
-    b.U32(uint32_t(effects.size()));
-    for (uint32_t id : effects) {
-        b.U32(id);
-    }
-    return b;
-}
 
 NifBytes& ZBufferRecord(NifBytes& b, uint16_t flags)
 {
@@ -135,12 +109,37 @@ NiRefPtr<NiNode> EveryPropertyTree()
     auto* leaf = new TestLeaf("leaf", NiEnclosingSphere(NiVec3(0, 1, 0), 2));
     leaf->AddProperty(zbuffer);  // shared with the branch: saved once
     leaf->SetModelHitVolume(std::make_unique<TestSphereVolume>(NiEnclosingSphere(NiVec3(0, 0, 1), 3)));
-    auto* lamp = new TestLeaf("lamp");
+    auto* lamp = new NiPointLight;
+    lamp->AssignName("lamp");
     root->PutChildAt(0, branch);
     root->PutChildAt(2, lamp);
     root->PutChildAt(4, nullptr);
     branch->PutChildAt(1, leaf);
     branch->AttachEffect(lamp);
+
+    // The other scene classes: lights shining on the whole tree and a camera
+    // viewing the leaf with an overlay.
+    auto* ambient = new NiAmbientLight;
+    ambient->SetDimmer(0.5f);
+    auto* sun = new NiDirectionalLight;
+    sun->SetDiffuseColor(NiFloatRgb(1, 0.9f, 0.8f));
+    auto* spot = new NiSpotLight;
+    spot->SetSpotAngle(0.25f);
+    spot->SetSpotExponent(2.0f);
+    spot->SetAttenuation(1, 0, 0.5f);
+    const NiVec3 corners[3] = {NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)};
+    NiRefPtr<NiScreenPolygon> overlay = new NiScreenPolygon(3, corners, nullptr, nullptr);
+    auto* camera = new NiCamera;
+    camera->SetLODAdjust(2.0f);
+    camera->SetScene(leaf);
+    camera->AddScreenPolygon(overlay.Get());
+    branch->PutChildAt(2, ambient);
+    branch->PutChildAt(3, sun);
+    branch->PutChildAt(4, spot);
+    branch->PutChildAt(5, camera);
+    root->AttachEffect(ambient);
+    root->AttachEffect(sun);
+    root->AttachEffect(spot);
     return root;
 }
 
@@ -177,12 +176,28 @@ TEST_F(NiSceneStreamTest, ATreeWithEveryPropertyClassLoadsBackToIdenticalBytes)
                                                "NiFogProperty", "NiDitherProperty", "NiAlphaProperty"}));
     // Every scene-graph class that scene files may name is in this file.
     std::set<std::string> named;
-    for (NiAVObject* o : {static_cast<NiAVObject*>(loaded.Get()), static_cast<NiAVObject*>(branch)}) {
+    std::vector<NiAVObject*> objects{loaded.Get()};
+    while (!objects.empty()) {
+        NiAVObject* o = objects.back();
+        objects.pop_back();
         named.insert(o->GetTypeRecord()->ClassName());
         for (NiProperty* p : o->Properties()) {
             named.insert(p->GetTypeRecord()->ClassName());
         }
+        if (auto* node = NiKindCast<NiNode>(o)) {
+            for (uint32_t i = 0; i < node->ChildEndIndex(); ++i) {
+                if (node->ChildAt(i) != nullptr) {
+                    objects.push_back(node->ChildAt(i));
+                }
+            }
+        }
+        if (auto* camera = NiKindCast<NiCamera>(o)) {
+            EXPECT_EQ(camera->Scene(), leaf);
+            ASSERT_NE(camera->ScreenPolygons().At(0), nullptr);
+            named.insert(camera->ScreenPolygons().At(0)->GetTypeRecord()->ClassName());
+        }
     }
+    EXPECT_EQ(loaded->Effects().Count(), 3u);
     for (const NiStreamClass& c : NiSceneGraphStreamClasses()) {
         EXPECT_TRUE(named.count(c.name)) << c.name;
         EXPECT_EQ(NiStream::FindClassFactory(c.name), c.factory) << c.name;
@@ -348,4 +363,201 @@ TEST_F(NiSceneStreamTest, AChildNamedTwiceEndsUpInOneSlot)
     EXPECT_EQ(holders, 1u);
     ASSERT_NE(nodeB->ChildAt(1), nullptr);
     EXPECT_EQ(nodeB->ChildAt(1)->Parent(), nodeB);
+}
+
+// ---- Nesting limit -----------------------------------------------------------------------
+
+namespace {
+
+// A chain of nested nodes, each record naming the next (rootFirst) or the one
+// before (leaf first, so every attach happens below a node not yet attached
+// itself); with a leaf, the deepest node holds a TestLeaf at (1.5, 0, 0).
+std::vector<uint8_t> NestedNodes(uint32_t nodes, bool rootFirst, bool withLeaf)
+{
+    const uint32_t records = nodes + (withLeaf ? 1 : 0);
+    NifBytes b;
+    b.Header(records);
+    for (uint32_t r = 0; r < records; ++r) {
+        // Record r sits at depth d (0 is the root).
+        const uint32_t d = rootFirst ? r : records - 1 - r;
+        const uint32_t below = rootFirst ? r + 1 : r - 1;
+        if (d == nodes) {
+            AVObjectHead(b, "TestLeaf", "leaf", {}).U32(0).F32(1.5f).F32(0).F32(0).F32(0.1f);
+            continue;
+        }
+        NodeRecord(b, "n", d + 1 < records ? std::vector<uint32_t>{below} : std::vector<uint32_t>{});
+    }
+    b.U32(1).U32(rootFirst ? 0 : records - 1);
+    return b.bytes;
+}
+
+}  // namespace
+
+TEST_F(NiSceneStreamTest, AThousandLevelsLoadTickDrawAndFreeAndOneMoreFailsWithCode6)
+{
+    for (bool rootFirst : {true, false}) {
+        SCOPED_TRACE(rootFirst ? "root first" : "leaf first");
+        const uint32_t live = NiRefObject::LiveObjectCount();
+        {
+            // 999 nodes and a leaf: 1,000 levels.
+            ASSERT_TRUE(Load(NestedNodes(999, rootFirst, true))) << NiStream::LastErrorText();
+            NiRefPtr<NiNode> root = Root();
+            stream.ReleaseRoots();
+            ASSERT_TRUE(root);
+            root->Tick(0.0f);
+            root->RebuildPropertyTable();
+            root->RebuildEffectLists();
+            NiRefPtr<NiCamera> camera = new NiCamera;
+            camera->SetScene(root.Get());
+            NiRefPtr<NiRecordingRenderer> renderer = new NiRecordingRenderer;
+            camera->SetRenderer(renderer.Get());
+            DisplayLog().clear();
+            camera->RenderScene();
+            EXPECT_EQ(DisplayLog(), std::vector<std::string>{"leaf untextured"});
+            NiObjectNET::NameCopyMode = 1;
+            NiRefPtr<NiObject> copy = root->Duplicate();
+            NiObjectNET::NameCopyMode = 0;
+            EXPECT_TRUE(copy->IsSameAs(root.Get()));
+            EXPECT_FALSE(SaveToBytes(root.Get()).empty());
+        }
+        // 1,000 nodes alone are 1,000 levels too.
+        ASSERT_TRUE(Load(NestedNodes(1000, rootFirst, false))) << NiStream::LastErrorText();
+        stream.ReleaseRoots();
+        EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
+
+        for (const std::vector<uint8_t>& deeper : {NestedNodes(1000, rootFirst, true), NestedNodes(1001, rootFirst, false)}) {
+            EXPECT_FALSE(Load(deeper));
+            EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord);
+            EXPECT_NE(std::string(NiStream::LastErrorText()).find("nested deeper than 1000 levels"), std::string::npos)
+                << NiStream::LastErrorText();
+            EXPECT_EQ(stream.TopLevelCount(), 0u);
+            EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
+        }
+    }
+}
+
+TEST_F(NiSceneStreamTest, TwentyThousandLevelsFailWithCode6AndFreeEverything)
+{
+    // Leaf first, every attach happens below a node not yet attached itself, so
+    // the whole chain forms before the check refuses it.
+    for (bool rootFirst : {false, true}) {
+        const uint32_t live = NiRefObject::LiveObjectCount();
+        EXPECT_FALSE(Load(NestedNodes(20000, rootFirst, false)));
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord);
+        EXPECT_EQ(stream.TopLevelCount(), 0u);
+        EXPECT_EQ(NiRefObject::LiveObjectCount(), live);
+    }
+}
+
+TEST_F(NiSceneStreamTest, AnAttachThatWouldNestPastTheLimitIsRefused)
+{
+    NiRefPtr<NiNode> root = new NiNode;
+    NiNode* deepest = root.Get();
+    for (uint32_t level = 2; level <= NiNode::kMaxDepth; ++level) {
+        auto* next = new NiNode;
+        deepest->AddChild(next);
+        ASSERT_EQ(next->Parent(), deepest) << level;
+        deepest = next;
+    }
+    NiRefPtr<NiNode> extra = new NiNode;
+    deepest->AddChild(extra.Get());
+    EXPECT_EQ(extra->Parent(), nullptr);
+    EXPECT_EQ(deepest->ChildCount(), 0u);
+    EXPECT_FALSE(deepest->PutChildAt(0, extra.Get()));
+    EXPECT_EQ(deepest->ChildCount(), 0u);
+    // One level up there is room.
+    deepest->Parent()->AddChild(extra.Get());
+    EXPECT_EQ(extra->Parent(), deepest->Parent());
+}
+
+// ---- Effects named only by a node -------------------------------------------------------
+
+TEST_F(NiSceneStreamTest, AnEffectOnlyANodeNamesLivesAsLongAsTheNodeListsIt)
+{
+    // Record 1 is a light that no node holds as a child and that is no top-level
+    // object: the node's effect list is all that keeps it once the stream is gone.
+    const std::vector<uint8_t> bytes = ReadFixture("orphan-effect.nif");
+    ASSERT_FALSE(bytes.empty());
+    NiRefPtr<NiNode> root;
+    {
+        NiStream once;
+        ASSERT_TRUE(once.ReadFromMemory(bytes.data(), uint32_t(bytes.size()))) << NiStream::LastErrorText();
+        root = NiKindCast<NiNode>(once.TopLevelAt(0));
+    }
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->Effects().Count(), 1u);
+    NiDynamicEffect* light = root->Effects().Head();
+    EXPECT_EQ(light->AffectedNodes().Head(), root.Get());
+    EXPECT_EQ(light->RefCount(), 1u);
+    // Save, copy and compare all read the light.
+    EXPECT_EQ(SaveToBytes(root.Get()), bytes);
+    NiObjectNET::NameCopyMode = 1;
+    NiRefPtr<NiObject> copy = root->Duplicate();
+    NiObjectNET::NameCopyMode = 0;
+    EXPECT_TRUE(copy->IsSameAs(root.Get()));
+    // The copy lists the same light (it was not copied along).
+    EXPECT_EQ(NiKindCast<NiNode>(copy.Get())->Effects().Head(), light);
+    copy = nullptr;
+    root->RebuildEffectLists();
+    // Dropping the last node that lists it frees it.
+    const uint32_t live = NiRefObject::LiveObjectCount();
+    root->DetachEffect(light);
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), live - 1);
+    EXPECT_TRUE(root->Effects().IsEmpty());
+}
+
+TEST_F(NiSceneStreamTest, TheFixturesAreWhatTheCodeBuildsAndLoadBack)
+{
+    // orphan-effect.nif: a node listing a point light that is in no other place.
+    NiRefPtr<NiNode> root = new NiNode;
+    root->AssignName("root");
+    NiRefPtr<NiPointLight> light = new NiPointLight;
+    light->AssignName("lamp");
+    light->SetAttenuation(0.5f, 0.25f, 0.125f);
+    root->AttachEffect(light.Get());
+    EXPECT_TRUE(FixtureMatches("orphan-effect.nif", SaveToBytes(root.Get())));
+
+    // every-scene-class.nif: lights of every kind on the root, a camera viewing
+    // the world node with two overlays, only classes the library registers.
+    NiRefPtr<NiNode> scene = new NiNode;
+    scene->AssignName("scene");
+    NiRefPtr<NiZBufferProperty> depth = new NiZBufferProperty;
+    depth->SetZBufferTest(true);
+    scene->AddProperty(depth.Get());
+    auto* world = new NiNode;
+    world->AssignName("world");
+    world->AddChild(new NiNode);
+    scene->AddChild(world);
+    NiLight* lights[] = {new NiAmbientLight, new NiDirectionalLight, new NiPointLight, new NiSpotLight};
+    for (NiLight* l : lights) {
+        l->SetDimmer(0.75f);
+        scene->AddChild(l);
+        scene->AttachEffect(l);
+    }
+    world->AttachEffect(lights[2]);
+    auto* camera = new NiCamera;
+    camera->SetScene(world);
+    const NiVec3 corners[3] = {NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0.5f)};
+    const NiVec2 uv[3] = {NiVec2(0, 0), NiVec2(1, 0), NiVec2(0, 1)};
+    const NiFloatRgba colours[3] = {NiFloatRgba(1, 0, 0, 1), NiFloatRgba(0, 1, 0, 1), NiFloatRgba(0, 0, 1, 1)};
+    camera->AddScreenPolygon(new NiScreenPolygon(3, corners, uv, colours));
+    camera->AddScreenPolygon(new NiScreenPolygon(3, corners, nullptr, nullptr));
+    scene->AddChild(camera);
+    const std::vector<uint8_t> every = SaveToBytes(scene.Get());
+    EXPECT_TRUE(FixtureMatches("every-scene-class.nif", every));
+    ASSERT_TRUE(Load(every)) << NiStream::LastErrorText();
+    EXPECT_TRUE(Root()->IsSameAs(scene.Get()));
+    EXPECT_EQ(SaveToBytes(Root()), every);
+
+    // camera-3307.nif: an old file whose camera carries the unused word.
+    NifBytes old;
+    old.OldHeader("3.3.0.7").Str("Top Level Object");
+    AVObjectHead(old, "NiCamera", "eye", {}).U32(0);
+    for (float f : {-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 2.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) {
+        old.F32(f);
+    }
+    old.U32(kNone).U32(0).U32(0).Str("End Of File");
+    EXPECT_TRUE(FixtureMatches("camera-3307.nif", old.bytes));
+    ASSERT_TRUE(Load(old.bytes)) << NiStream::LastErrorText();
+    EXPECT_NE(NiKindCast<NiCamera>(stream.TopLevelAt(0)), nullptr);
 }

@@ -1,14 +1,75 @@
 #include "engine/core/tests/NiSceneTestClasses.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/NiCollision.h"
+#include "engine/core/NiRenderer.h"
+#include "engine/core/testing/NiRecordingRenderer.h"
 
 NI_IMPLEMENT_TYPE_RECORD(TestLeaf, NiAVObject)
 NI_IMPLEMENT_STREAM_FACTORY(TestLeaf)
-NI_IMPLEMENT_TYPE_RECORD(TestCamera, NiAVObject)
+NI_IMPLEMENT_TYPE_RECORD(TestCamera, NiCamera)
+NI_IMPLEMENT_TYPE_RECORD(TestShape, TestLeaf)
 NI_IMPLEMENT_TYPE_RECORD(TestTexturing, NiProperty)
 NI_IMPLEMENT_TYPE_RECORD(TestOrderController, NiTimeController)
+
+namespace {
+
+std::string FixturePath(const char* name)
+{
+    return std::string(VX_SOURCE_DIR) + "/engine/core/tests/fixtures/" + name;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFixture(const char* name)
+{
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FixtureMatches(const char* name, const std::vector<uint8_t>& bytes)
+{
+    if (std::getenv("VX_REGENERATE_FIXTURES") != nullptr) {
+        std::ofstream out(FixturePath(name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    return ReadFixture(name) == bytes;
+}
+
+NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
+                       uint16_t flags)
+{
+    b.Str(className).Str(name).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U16(flags);
+    b.F32(0).F32(0).F32(0);
+    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) {
+        b.F32(f);
+    }
+    b.F32(1).F32(0).F32(0).F32(0);
+    b.U32(uint32_t(properties.size()));
+    for (uint32_t id : properties) {
+        b.U32(id);
+    }
+    return b;
+}
+
+NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
+                     const std::vector<uint32_t>& properties, const std::vector<uint32_t>& effects)
+{
+    AVObjectHead(b, "NiNode", name, properties).U32(0);
+    b.U32(uint32_t(children.size()));
+    for (uint32_t id : children) {
+        b.U32(id);
+    }
+    b.U32(uint32_t(effects.size()));
+    for (uint32_t id : effects) {
+        b.U32(id);
+    }
+    return b;
+}
 
 std::vector<uint8_t> SaveToBytes(NiObject* root)
 {
@@ -92,7 +153,7 @@ void TestLeaf::ComputeWorldBound()
     m_kWorldBound.ApplyXform(modelBound, m_kWorld);
 }
 
-void TestLeaf::Display(NiAVObject*)
+void TestLeaf::Display(NiCamera*)
 {
     std::string entry = Name() != nullptr ? Name() : "?";
     if (table && table->Texturing() == nullptr) {
@@ -133,6 +194,21 @@ bool TestLeaf::IsSameAs(const NiObject* other) const
     return NiAVObject::IsSameAs(other) && static_cast<const TestLeaf*>(other)->modelBound.Equals(modelBound);
 }
 
+void TestShape::Display(NiCamera* camera)
+{
+    NiRenderer* renderer = camera != nullptr ? camera->Renderer() : nullptr;
+    if (renderer == nullptr || renderer->OfferToAccumulator(this)) {
+        return;
+    }
+    drawnTable = renderer->CurrentPropertyTable();
+    drawnEffects = renderer->CurrentEffectLists();
+    if (auto* recorder = NiKindCast<NiRecordingRenderer>(renderer)) {
+        recorder->Note(std::string("Draw(") + (Name() != nullptr ? Name() : "?") + ")");
+    }
+    camera->PassActivePlanes();
+    renderer->DrawTriShape(nullptr, nullptr, m_kWorld, m_kWorldBound);
+}
+
 void TestCamera::AddPlane(const NiVec3& normal, float constant)
 {
     planes.push_back(std::make_unique<NiSurfacePlane>(normal, constant));
@@ -141,7 +217,7 @@ void TestCamera::AddPlane(const NiVec3& normal, float constant)
 
 void TestCamera::ComputeWorldXform()
 {
-    NiAVObject::ComputeWorldXform();
+    NiCamera::ComputeWorldXform();
     ++worldUpdates;
 }
 

@@ -10,17 +10,33 @@
 #include <vector>
 
 #include "engine/core/NiAVObject.h"
+#include "engine/core/NiCamera.h"
+#include "engine/core/NiEffectListSet.h"
 #include "engine/core/NiHitVolume.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiProperty.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTimeController.h"
+#include "engine/core/tests/NiTestClasses.h"
 
 // The saved bytes of a file whose one top-level object is the root.
 std::vector<uint8_t> SaveToBytes(NiObject* root);
 // The object's viewer lines.
 std::vector<std::string> DebugLines(const NiObject& object);
+// A scene file kept under engine/core/tests/fixtures (empty when missing).
+std::vector<uint8_t> ReadFixture(const char* name);
+// Whether the kept fixture has exactly these bytes. With VX_REGENERATE_FIXTURES
+// set in the environment, the file is written from them first.
+bool FixtureMatches(const char* name, const std::vector<uint8_t>& bytes);
+
+// The head of a spatial object's record: class, name, no extra data or
+// controllers, flags, identity transform, no velocity, the property links.
+NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
+                       uint16_t flags = 0x000C);
+// A node record without hit volume, with its child and effect links.
+NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
+                     const std::vector<uint32_t>& properties = {}, const std::vector<uint32_t>& effects = {});
 
 // The names of the objects displayed, in order (every test clears it).
 std::vector<std::string>& DisplayLog();
@@ -36,6 +52,7 @@ public:
     NiEnclosingSphere modelBound;
     bool visual = true;
     NiRefPtr<NiPropertyTable> table;     // the last table the property pass handed over
+    NiRefPtr<NiEffectListSet> effects;   // the last effect lists the effect pass handed over
     NiMat33 appliedRotate = NiMat33::ZERO;  // the last ApplyTransform
     NiVec3 appliedTranslate;
     int applied = 0;
@@ -45,7 +62,10 @@ public:
     // Keeps the table with its own properties overlaid, as geometry does.
     void ApplyPropertyTable(NiPropertyTable* held) override { table = OverlayOwnProperties(held, true); }
     NiPropertyTable* HeldPropertyTable() const override { return table.Get(); }
-    void Display(NiAVObject* camera) override;
+    // Keeps the set, as geometry does.
+    void ApplyEffectLists(NiEffectListSet* held) override { effects = held; }
+    NiEffectListSet* HeldEffectLists() const override { return effects.Get(); }
+    void Display(NiCamera* camera) override;
     void ApplyTransform(const NiMat33& rotate, const NiVec3& translate, bool inParentFrame) override;
     // Log "<own name>><other's name>" (CollisionLog) and answer probeAnswer / reportAnswer.
     bool ProbeContact(float step, NiCollisionSide& own, NiCollisionSide& other) override;
@@ -62,8 +82,23 @@ public:
 };
 NI_REGISTER_STREAM_CLASS(TestLeaf)
 
-// A camera reduced to what culling reads: planes it owns.
-class TestCamera : public NiAVObject {
+// A leaf that draws as geometry does: it offers itself to the renderer's
+// accumulator and, refused, hands the renderer its active planes and draws a
+// triangle shape, noting "Draw(<name>)" first. It keeps what the passes hand it and
+// notes the property table and effect lists the renderer holds when it draws.
+class TestShape : public TestLeaf {
+    NI_DECLARE_TYPE_RECORD
+public:
+    using TestLeaf::TestLeaf;
+
+    void Display(NiCamera* camera) override;
+
+    NiPropertyTable* drawnTable = nullptr;
+    NiEffectListSet* drawnEffects = nullptr;
+};
+
+// A camera whose culling planes are only those a test adds.
+class TestCamera : public NiCamera {
     NI_DECLARE_TYPE_RECORD
 public:
     // Adds a plane n . p = c (its inside is the positive side).

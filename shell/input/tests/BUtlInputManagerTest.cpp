@@ -239,6 +239,7 @@ TEST_F(BUtlInputManagerTest, FullRingLosesTheKeystrokeAndTheNextEventShowsTheTru
 TEST_F(BUtlInputManagerTest, UpdatesForAReasonPollAtMostEveryTenMilliseconds)
 {
     BUtlInputManager* manager = Start();
+    const uint32_t updates = manager->UpdateCount();
     // The last poll time starts at 0, so at 0 ms a reason waits as well.
     KeyDown(kVkLeft);
     manager->Update(1);
@@ -272,6 +273,11 @@ TEST_F(BUtlInputManagerTest, UpdatesForAReasonPollAtMostEveryTenMilliseconds)
     Advance(9);
     manager->Update(1);
     EXPECT_EQ(Pump(), Posts{});
+    // Every update counts, throttled or not: eight above.
+    EXPECT_EQ(manager->UpdateCount(), updates + 8);
+    // A test raises the flag as the timer does.
+    manager->RaiseTickFlag();
+    EXPECT_TRUE(manager->IsTickFlagSet());
 }
 
 TEST_F(BUtlInputManagerTest, TickFlagStartsSetEveryUpdateClearsItAndTheTimerRaisesIt)
