@@ -18,6 +18,7 @@
 class BUtlAsset;
 class BUtlConfigFile;
 class BUtlDevice;
+class BUtlFile;
 
 class GameConfig {
 public:
@@ -50,6 +51,8 @@ public:
     // device). When the file cannot be found or opened, that code is the result
     // and every field keeps its value.
     void Read(BUtlErrorCode& outCode, const BUtlAsset& asset, const BUtlDevice* device = nullptr);
+    // The same from a file named by its path (a tool's command line).
+    void Read(BUtlErrorCode& outCode, const BUtlString& path);
 
     // The device GUID of a control map: word 12 the first field, word 13 the two
     // 16-bit fields (the first in the low half), words 14 and 15 the eight bytes
@@ -93,6 +96,8 @@ public:
     int32_t performance;
 
 private:
+    // Parses the prepared file and takes its fields.
+    void ReadPrepared(BUtlErrorCode& outCode, BUtlFile& file);
     void ReadFields(const BUtlConfigFile& file);
 };
 

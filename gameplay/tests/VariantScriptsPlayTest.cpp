@@ -476,12 +476,13 @@ class TrashLevels : public ::testing::TestWithParam<TrashLevel> {};
 // Each level starts on its own trash: rows from the bottom, none of them full,
 // the goal counting them (Sticky) or their atoms (Fusion), and nothing in it
 // falls, clears or fuses while the first piece comes (it has not locked by
-// 0.8 s, even at level 15).
+// 0.5 s: it enters after a pause and rests 0.5 s before it locks, even at
+// level 15).
 TEST_P(TrashLevels, StartOnTheirTrash)
 {
     const TrashLevel& t = GetParam();
     ShippedScriptPlay play(t.script, "type " + std::to_string(t.gameType) + "\nlevel " + std::to_string(t.level) +
-                                         "\nend 800\n");
+                                         "\nend 500\n");
     ASSERT_TRUE(play.Started());
     const TrashDefinition* trash =
         play.Engine().GetGrid().FindTrash(BUtlString(("Trash " + std::to_string(t.level)).c_str()));
