@@ -141,8 +141,9 @@ TEST_P(ShippedScriptDefinition, FieldAndRepeats)
     EXPECT_EQ(engine.GetGrid().Columns(), 10);
     EXPECT_EQ(engine.GetGrid().Rows(), 20);
     EXPECT_FALSE(engine.IsLevelsGame());  // the field carries over between levels
-    EXPECT_EQ(m_listener->GetMoveInterval(), design.learning ? 100u : 50u);
-    EXPECT_EQ(m_listener->GetRotateInterval(), design.learning ? 200u : 125u);
+    // 1000 / 30 and 1000 / 15 moves a second, truncated; 2 turns a second.
+    EXPECT_EQ(m_listener->GetMoveInterval(), design.learning ? 66u : 33u);
+    EXPECT_EQ(m_listener->GetRotateInterval(), 500u);
     EXPECT_EQ(engine.IsMovementRestartsClock(), !design.learning);
     EXPECT_TRUE(engine.IsPatternSearchEnabled());
     EXPECT_FALSE(engine.IsGravityEnabled());
