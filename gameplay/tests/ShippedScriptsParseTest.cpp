@@ -288,7 +288,20 @@ TEST_P(ShippedScriptDefinition, DropSpeedsAndTimings)
     }
     EXPECT_EQ(At(ScriptSlot::kHardDropSpeed, 1.0f), 0.0f);
     EXPECT_EQ(At(ScriptSlot::kLockDuration, 1.0f), design.learning ? 0.0f : 500.0f);
+    // The pause before a piece: 0.1 s from the lock (Game Time then in
+    // PL.D9), less what has passed since, never below 0.
+    constexpr uint32_t kLockTime = ScriptVar::kPlayerD0 + 9;
+    constexpr uint32_t kSearch = ScriptVar::kPlayerD0 + 8;
     EXPECT_EQ(At(ScriptSlot::kGenerationTime, 1.0f), 100.0f);
+    Engine().SetVariable(2.0f, ScriptVar::kGameTime);
+    Engine().SetVariable(1.96f, kLockTime);
+    EXPECT_NEAR(At(ScriptSlot::kGenerationTime, 1.0f), 60.0f, 0.01f);
+    Engine().SetVariable(1.5f, kLockTime);
+    EXPECT_LT(At(ScriptSlot::kGenerationTime, 1.0f), 0.0f);  // taken as 0
+    // 50 ms between two collapses after a search that found something (PL.D8
+    // 2), no wait otherwise.
+    EXPECT_EQ(At(ScriptSlot::kEliminateFallSpeed, 1.0f), 0.0f);
+    Engine().SetVariable(2.0f, kSearch);
     EXPECT_EQ(At(ScriptSlot::kEliminateFallSpeed, 1.0f), 50.0f);
 }
 

@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptTSpin, ::testing::ValuesIn(Designs
 TEST(ShippedScriptBackToBack, SecondVorlixScoresOneAndAHalfTimes)
 {
     ShippedScriptPlay play("GRD2001", "end 3500\n600 0 ROTATERIGHT\n640 0 -\n700 0 HARDDROP\n760 0 -\n"
-                                      "2200 0 ROTATERIGHT\n2240 0 -\n2300 0 HARDDROP\n2360 0 -\n");
+                                      "1800 0 ROTATERIGHT\n1840 0 -\n1900 0 HARDDROP\n1960 0 -\n");
     ASSERT_TRUE(play.Started());
     play.ForcePiece("I", 0);
     play.ForcePiece("I", 1);
