@@ -206,6 +206,18 @@ TEST_F(PlayFeelTest, ATapAgainstAHeldDirectionMovesAtOnceAndTheReleaseMovesNothi
     EXPECT_EQ(moves[1].find("    520 p0 SetPos group 2 at (30,"), 0u) << moves[1];
 }
 
+TEST_F(PlayFeelTest, ATurnAgainstAHeldTurnTurnsAtOnceAndTheReleaseTurnsNothing)
+{
+    // ROTATELEFT held from 400 to 900, ROTATERIGHT tapped at 600: left to
+    // direction 3 at 400, right back to 0 at 600; ROTATELEFT's repeat starts
+    // afresh at 640 and would turn at 1140, after it is let go.
+    ASSERT_TRUE(Play(FeelTimeline("400 0 ROTATELEFT\n600 0 ROTATELEFT+ROTATERIGHT\n640 0 ROTATELEFT\n900 0 -\n")));
+    const std::vector<std::string> turns = Lines("cause rotate");
+    ASSERT_EQ(turns.size(), 2u) << m_trace.str();
+    EXPECT_NE(turns[0].find("    420 p0 SetPos group 2 at (30,3) dir 3"), std::string::npos) << turns[0];
+    EXPECT_NE(turns[1].find("    620 p0 SetPos group 2 at (30,3) dir 0"), std::string::npos) << turns[1];
+}
+
 TEST_F(PlayFeelTest, TheNewerPressTakesTheHeldRepeat)
 {
     // RIGHT pressed at 500 while LEFT stays held: every move after the first
