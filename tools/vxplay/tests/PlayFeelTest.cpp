@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,16 +20,9 @@
 #include "shell/messages/BMsgHandler.h"
 #include "tools/vxplay/harness/PlayHarness.h"
 #include "tools/vxplay/harness/PlayTimeline.h"
+#include "tools/vxplay/tests/PlayTestSupport.h"
 
 namespace {
-
-std::string ReadSource(const std::string& path)
-{
-    std::ifstream in(std::string(VX_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* const kFixtures = "tools/vxplay/tests/fixtures/";
 

@@ -11,16 +11,9 @@
 #include "gameplay/engine/Tengine.h"
 #include "tools/vxplay/harness/PlayHarness.h"
 #include "tools/vxplay/harness/PlayTimeline.h"
+#include "tools/vxplay/tests/PlayTestSupport.h"
 
 namespace {
-
-std::string ReadSource(const std::string& path)
-{
-    std::ifstream in(std::string(VX_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string PlayScript() { return ReadSource("gameplay/tests/fixtures/Play.VXS"); }
 

@@ -2,7 +2,6 @@
 // configuration and its clock past 32 bits.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,16 +12,9 @@
 #include "gameplay/engine/Tengine.h"
 #include "tools/vxplay/harness/PlayHarness.h"
 #include "tools/vxplay/harness/PlayTimeline.h"
+#include "tools/vxplay/tests/PlayTestSupport.h"
 
 namespace {
-
-std::string ReadSource(const std::string& path)
-{
-    std::ifstream in(std::string(VX_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(PlayTimelineField, ReadsRowsPiecesAndSwitches)
 {
