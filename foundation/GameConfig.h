@@ -47,12 +47,13 @@ public:
     virtual ~GameConfig();
 
     void SetDefaults();
+    // Fills the record from a file named by its path (a tool's command line),
+    // as Read below does from the asset's file.
+    void Read(BUtlErrorCode& outCode, const BUtlString& path);
     // Fills the record from the asset's file on the device (none: the asset
     // device). When the file cannot be found or opened, that code is the result
     // and every field keeps its value.
     void Read(BUtlErrorCode& outCode, const BUtlAsset& asset, const BUtlDevice* device = nullptr);
-    // The same from a file named by its path (a tool's command line).
-    void Read(BUtlErrorCode& outCode, const BUtlString& path);
 
     // The device GUID of a control map: word 12 the first field, word 13 the two
     // 16-bit fields (the first in the low half), words 14 and 15 the eight bytes
