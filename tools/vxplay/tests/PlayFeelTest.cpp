@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -255,6 +256,49 @@ TEST_F(PlayFeelTest, PausesAfterALockAndAClearAreTheSameAtAnyFrameLength)
         const uint32_t afterLock = watch->entries[2] - watch->locks[1];
         EXPECT_GE(afterLock, 99u);
         EXPECT_LE(afterLock, 100u + frame);
+    }
+}
+
+// The game type each shipped script serves (the multiplayer twin the same).
+uint32_t GameTypeOf(const std::string& script)
+{
+    const std::string name = script[0] == 'M' ? script.substr(1) : script;
+    const std::pair<const char*, uint32_t> types[] = {{"SQUARE", 1},  {"CASCADE", 2}, {"TNT", 3},      {"HOTLINE", 4},
+                                                      {"CONNECT", 5}, {"ORIGINAL", 6}, {"LEARNING", 6}, {"RIBBON", 1}};
+    for (const auto& [n, type] : types) {
+        if (name == n) {
+            return type;
+        }
+    }
+    return 0;
+}
+
+TEST_F(PlayFeelTest, EveryShippedScriptPausesAfterALockAsTheDesignSays)
+{
+    // A T dropped where it enters clears nothing in any script's first level;
+    // the next piece enters 0.1 s later, within a frame, at 5, 16 and 33 ms.
+    std::vector<std::string> scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VX_SOURCE_DIR) + "/assets/SCRIPTS")) {
+        if (entry.path().extension() == ".VXS") {
+            scripts.push_back(entry.path().stem().string());
+        }
+    }
+    ASSERT_EQ(scripts.size(), 17u);
+    for (const std::string& script : scripts) {
+        for (const uint32_t frame : {5u, 16u, 33u}) {
+            SCOPED_TRACE(script + " at " + std::to_string(frame) + " ms");
+            auto* watch = new Stopwatch(m_harness);
+            ASSERT_TRUE(Play("script ../../../../assets/SCRIPTS/" + script + ".VXS\ntype " +
+                                 std::to_string(GameTypeOf(script)) + "\npieces T T\nframe " + std::to_string(frame) +
+                                 "\nend 1000\n400 0 HARDDROP\n440 0 -\n",
+                             watch));
+            ASSERT_EQ(watch->locks.size(), 1u) << m_trace.str();
+            ASSERT_EQ(watch->entries.size(), 2u);
+            EXPECT_TRUE(watch->collapses.empty());
+            const uint32_t afterLock = watch->entries[1] - watch->locks[0];
+            EXPECT_GE(afterLock, 99u);
+            EXPECT_LE(afterLock, 100u + frame);
+        }
     }
 }
 
