@@ -404,6 +404,21 @@ TEST_F(PlayFeelTest, BackToBackAndCombos)
 
 // --- versus --------------------------------------------------------------------------------
 
+TEST_F(PlayFeelTest, ARunOfClearsSendsRowsForItsCombo)
+{
+    // The four singles of the combo fixture in versus: a single sends none,
+    // a combo of 2 or 3 one row more; the third and fourth clears send a row
+    // each, which wait on the other player's field.
+    std::string timeline = ReadSource(std::string(kFixtures) + "Combo.txt");
+    timeline.replace(timeline.find("GRD2001"), 7, "MGRD2001");
+    ASSERT_TRUE(Play("players 2\n" + timeline));
+    const std::vector<std::string> sent = Lines("p0 CustomEvent");
+    ASSERT_EQ(sent.size(), 2u) << m_trace.str();
+    EXPECT_NE(sent[0].find("\"Garbage1\""), std::string::npos);
+    EXPECT_NE(sent[1].find("\"Garbage1\""), std::string::npos);
+    EXPECT_EQ(Engine(1).GetVariable(ScriptVar::kPlayerD0), 2.0f);
+}
+
 TEST_F(PlayFeelTest, QueuedGarbageIsCancelledAndTheRestEntersAfterALockWithoutAClear)
 {
     ASSERT_TRUE(PlayFixture("VersusCancel.txt"));
