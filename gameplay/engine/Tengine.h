@@ -350,7 +350,8 @@ private:
     // Back to direction 0 for the hold, turning as a player would.
     void TurnBackForHold();
     void CreateGhost();
-    // Writes the piece into the field and goes on to Pattern (or Iterate).
+    // Writes the piece into the field and goes on to Pattern (or Iterate); a
+    // piece with a mino above the top row loses the game instead (lock-out).
     void LockPiece();
     void WalkIterator(uint32_t tags, uint32_t script);
     // Whether the ghost dropped d rows would leave the field or hit a block.
