@@ -358,7 +358,7 @@ HRESULT DirectDrawCreateEx(GUID* driver, void** directDraw, REFIID iid, IUnknown
             }
             *directDraw = nullptr;
             if (outer != nullptr) {
-                return CLASS_E_NOAGGREGATION;
+                return DDERR_INVALIDPARAMS;
             }
             if (iid != IID_IDirectDraw7) {
                 return DDERR_INVALIDPARAMS;
@@ -489,7 +489,7 @@ HRESULT DxDirectDraw::CreateClipper(DWORD flags, IDirectDrawClipper** clipper, I
             }
             *clipper = nullptr;
             if (outer != nullptr) {
-                return CLASS_E_NOAGGREGATION;
+                return DDERR_INVALIDPARAMS;
             }
             if (flags != 0) {
                 return DDERR_INVALIDPARAMS;
@@ -510,7 +510,7 @@ HRESULT DxDirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, ID
             }
             *palette = nullptr;
             if (outer != nullptr) {
-                return CLASS_E_NOAGGREGATION;
+                return DDERR_INVALIDPARAMS;
             }
             // Only 256-entry palettes exist here.
             if ((flags & DDPCAPS_8BIT) == 0 || entries == nullptr) {
@@ -537,7 +537,7 @@ HRESULT DxDirectDraw::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
             }
             *surface = nullptr;
             if (outer != nullptr) {
-                return CLASS_E_NOAGGREGATION;
+                return DDERR_INVALIDPARAMS;
             }
             const PlatDisplayModeProfile mode = TheMachine().desktop;
             DxSurface* made = nullptr;
