@@ -658,12 +658,13 @@ HRESULT DxSurface::Fill(const RECT& dest, DWORD value)
         }
         return DD_OK;
     }
-    if (bpp == 4) {
-        std::fill_n(reinterpret_cast<uint32_t*>(first), dest.right - dest.left, value);
-    } else {
-        for (size_t x = 0; x < rowBytes; x += bpp) {
-            std::memcpy(first + x, pixel, bpp);
-        }
+    // The first row by doubling copies, the others copied from it (it stays
+    // in the cache, so the copies cost little more than stores).
+    std::memcpy(first, pixel, bpp);
+    for (size_t done = bpp; done < rowBytes;) {
+        const size_t step = std::min(done, rowBytes - done);
+        std::memcpy(first + done, first, step);
+        done += step;
     }
     for (LONG y = dest.top + 1; y < dest.bottom; ++y) {
         std::memcpy(m_bits.data() + size_t(y) * size_t(Pitch()) + size_t(dest.left) * bpp, first, rowBytes);
