@@ -2,6 +2,8 @@
 // modes, video memory, entry points and the enumeration half of Direct3D 7.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 #include <vector>
 
@@ -698,6 +700,54 @@ TEST(Win32WindowTest, HeadlessRecordsKeepGeometry)
     EXPECT_FALSE(GetClientRect(w, &r));
     int notAWindow = 0;
     EXPECT_FALSE(ClientToScreen(&notAWindow, &p));
+}
+
+}  // namespace
+
+namespace {
+
+// With SDL's offscreen driver the window is a real SDL window without a
+// screen: what reaches the primary through its clipper lands in its surface.
+TEST_F(DxDrawTest, ThePrimaryShowsInTheClippersWindow)
+{
+    PlatWindowDesc desc;
+    desc.x = 20;
+    desc.y = 10;
+    desc.width = 32;
+    desc.height = 24;
+    desc.plain = true;
+    HWND w = PlatCreateWindow(desc);
+    Win32WindowRecord* record = PlatWindowRecord(w);
+    if (w == nullptr || record->sdl == nullptr || SDL_GetWindowSurface(record->sdl) == nullptr) {
+        if (w != nullptr) {
+            DestroyWindow(w);
+        }
+        GTEST_SKIP() << "no SDL video driver to make a window with";
+    }
+    m_windows.push_back(w);
+    ASSERT_EQ(m_dd->SetCooperativeLevel(w, DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface7* primary = Make(Desc(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE));
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(m_dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, w), DD_OK);
+    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+    clipper->Release();
+    IDirectDrawSurface7* back = Make(Plain(32, 24, kX8R8G8B8));
+    DDBLTFX green = Fill(0x0000FF00);
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &green), DD_OK);
+    RECT dest{20, 10, 52, 34};
+    ASSERT_EQ(primary->Blt(&dest, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    SDL_Surface* shown = SDL_GetWindowSurface(record->sdl);
+    ASSERT_EQ(SDL_LockSurface(shown), 0);
+    Uint32 raw = 0;
+    std::memcpy(&raw, static_cast<uint8_t*>(shown->pixels) + 12 * shown->pitch + 16 * shown->format->BytesPerPixel,
+                shown->format->BytesPerPixel);
+    SDL_UnlockSurface(shown);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(raw, shown->format, &r, &g, &b);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(g, 255);
+    EXPECT_EQ(b, 0);
 }
 
 }  // namespace
