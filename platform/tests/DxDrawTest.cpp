@@ -706,10 +706,15 @@ TEST(Win32WindowTest, HeadlessRecordsKeepGeometry)
 
 namespace {
 
-// With SDL's offscreen driver the window is a real SDL window without a
-// screen: what reaches the primary through its clipper lands in its surface.
+// With SDL's dummy driver the window is a real SDL window without a screen
+// (and without the GL libraries the offscreen driver loads): what reaches the
+// primary through its clipper lands in its surface.
 TEST_F(DxDrawTest, ThePrimaryShowsInTheClippersWindow)
 {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        GTEST_SKIP() << "video already started with another driver";
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     PlatWindowDesc desc;
     desc.x = 20;
     desc.y = 10;
@@ -722,6 +727,8 @@ TEST_F(DxDrawTest, ThePrimaryShowsInTheClippersWindow)
         if (w != nullptr) {
             DestroyWindow(w);
         }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         GTEST_SKIP() << "no SDL video driver to make a window with";
     }
     m_windows.push_back(w);
@@ -748,6 +755,10 @@ TEST_F(DxDrawTest, ThePrimaryShowsInTheClippersWindow)
     EXPECT_EQ(r, 0);
     EXPECT_EQ(g, 255);
     EXPECT_EQ(b, 0);
+    DestroyWindow(w);
+    m_windows.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 }  // namespace
