@@ -54,6 +54,25 @@ void CopyText(char* to, size_t size, const std::string& from)
     std::snprintf(to, size, "%s", from.c_str());
 }
 
+// The callbacks take texts they may write to: a copy of each.
+std::vector<char> Writable(const std::string& text)
+{
+    std::vector<char> copy(text.begin(), text.end());
+    copy.push_back('\0');
+    return copy;
+}
+
+// The start of every Create call: a place for the object, no aggregation.
+template <class Interface>
+bool Unmade(Interface** made, IUnknown* outer)
+{
+    if (made == nullptr) {
+        return true;
+    }
+    *made = nullptr;
+    return outer != nullptr;
+}
+
 }  // namespace
 
 // ---- pixel formats and profiles ----
@@ -308,10 +327,8 @@ void EnumerateDrivers(DWORD flags, Callback&& callback)
             continue;
         }
         GUID guid = d.guid;
-        std::vector<char> description(d.description.begin(), d.description.end());
-        description.push_back('\0');
-        std::vector<char> name(d.name.begin(), d.name.end());
-        name.push_back('\0');
+        std::vector<char> description = Writable(d.description);
+        std::vector<char> name = Writable(d.name);
         if (callback(d.kind == PlatDriverKind::Primary ? nullptr : &guid, description.data(), name.data()) ==
             DDENUMRET_CANCEL) {
             return;
@@ -484,11 +501,7 @@ HRESULT DxDirectDraw::CreateClipper(DWORD flags, IDirectDrawClipper** clipper, I
     return DxCall(
         "IDirectDraw7::CreateClipper", [&] { return PlatFormat("0x%X", flags); },
         [&]() -> HRESULT {
-            if (clipper == nullptr) {
-                return DDERR_INVALIDPARAMS;
-            }
-            *clipper = nullptr;
-            if (outer != nullptr) {
+            if (Unmade(clipper, outer)) {
                 return DDERR_INVALIDPARAMS;
             }
             if (flags != 0) {
@@ -505,11 +518,7 @@ HRESULT DxDirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, ID
     return DxCall(
         "IDirectDraw7::CreatePalette", [&] { return PlatFormat("0x%X", flags); },
         [&]() -> HRESULT {
-            if (palette == nullptr) {
-                return DDERR_INVALIDPARAMS;
-            }
-            *palette = nullptr;
-            if (outer != nullptr) {
+            if (Unmade(palette, outer)) {
                 return DDERR_INVALIDPARAMS;
             }
             // Only 256-entry palettes exist here.
@@ -532,11 +541,7 @@ HRESULT DxDirectDraw::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
                                                 desc->dwBackBufferCount, desc->dwMipMapCount);
         },
         [&]() -> HRESULT {
-            if (surface == nullptr || desc == nullptr) {
-                return DDERR_INVALIDPARAMS;
-            }
-            *surface = nullptr;
-            if (outer != nullptr) {
+            if (Unmade(surface, outer) || desc == nullptr) {
                 return DDERR_INVALIDPARAMS;
             }
             const PlatDisplayModeProfile mode = TheMachine().desktop;
@@ -759,10 +764,8 @@ HRESULT DxDirect3D::EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* contex
                 return DDERR_INVALIDPARAMS;
             }
             for (const PlatD3DDeviceProfile& device : m_directDraw->Driver().devices) {
-                std::vector<char> description(device.description.begin(), device.description.end());
-                description.push_back('\0');
-                std::vector<char> name(device.name.begin(), device.name.end());
-                name.push_back('\0');
+                std::vector<char> description = Writable(device.description);
+                std::vector<char> name = Writable(device.name);
                 D3DDEVICEDESC7 desc = device.desc;
                 if (callback(description.data(), name.data(), &desc, context) == D3DENUMRET_CANCEL) {
                     break;

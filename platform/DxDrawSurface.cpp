@@ -71,6 +71,19 @@ uint32_t LevelsFor(DWORD width, DWORD height)
 
 constexpr DWORD kMaxSide = 16384;
 
+// Holds `with` (referenced) in place of what `held` held.
+template <class Object>
+void Hold(Object*& held, Object* with)
+{
+    if (with != nullptr) {
+        with->AddRef();
+    }
+    if (held != nullptr) {
+        held->Release();
+    }
+    held = with;
+}
+
 }  // namespace
 
 uint32_t DxBytesPerPixel(const DDPIXELFORMAT& f)
@@ -137,6 +150,18 @@ void DxTrackSurface(DxSurface* surface, bool live)
 }
 
 uint32_t PlatDrawLiveSurfaces() { return uint32_t(g_surfaces.size()); }
+
+uint32_t PlatDrawReadPixel(IDirectDrawSurface7* surface, LONG x, LONG y)
+{
+    DxSurface* s = DxSurface::From(surface);
+    if (s == nullptr || x < 0 || y < 0 || DWORD(x) >= s->Width() || DWORD(y) >= s->Height()) {
+        return 0;
+    }
+    const uint32_t bpp = DxBytesPerPixel(s->Format());
+    uint32_t value = 0;
+    std::memcpy(&value, s->Bits() + size_t(y) * size_t(s->Pitch()) + size_t(x) * bpp, std::min<uint32_t>(bpp, 4));
+    return value;
+}
 
 void PlatDrawLoseSurfaces()
 {
@@ -543,14 +568,7 @@ HRESULT DxSurface::SetClipper(IDirectDrawClipper* clipper)
     return DxCall(
         "IDirectDrawSurface7::SetClipper", [&] { return PlatFormat("%p", static_cast<void*>(clipper)); },
         [&]() -> HRESULT {
-            auto* ours = static_cast<DxClipper*>(clipper);
-            if (ours != nullptr) {
-                ours->AddRef();
-            }
-            if (m_clipper != nullptr) {
-                m_clipper->Release();
-            }
-            m_clipper = ours;
+            Hold(m_clipper, static_cast<DxClipper*>(clipper));
             return DD_OK;
         });
 }
@@ -563,14 +581,7 @@ HRESULT DxSurface::SetPalette(IDirectDrawPalette* palette)
             if (palette != nullptr && (Format().dwFlags & DDPF_PALETTEINDEXED8) == 0) {
                 return DDERR_NOTPALETTIZED;
             }
-            auto* ours = static_cast<DxPalette*>(palette);
-            if (ours != nullptr) {
-                ours->AddRef();
-            }
-            if (m_palette != nullptr) {
-                m_palette->Release();
-            }
-            m_palette = ours;
+            Hold(m_palette, static_cast<DxPalette*>(palette));
             Touch();
             return DD_OK;
         });

@@ -81,6 +81,9 @@ void PlatDrawUseProfile(const PlatDrawProfile& profile);
 void PlatDrawReset();
 const PlatDrawProfile& PlatDrawCurrentProfile();
 
+// One pixel's bytes as a little-endian value (0 outside the surface or for
+// block formats), read without a call of the surface's own.
+uint32_t PlatDrawReadPixel(IDirectDrawSurface7* surface, LONG x, LONG y);
 // Every live surface reports lost (IsLost, Blt, Lock, Flip) until restored.
 void PlatDrawLoseSurfaces();
 // GetProcAddress answers null for the export while it is hidden.

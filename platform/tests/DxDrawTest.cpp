@@ -92,16 +92,6 @@ protected:
         }
         return s;
     }
-    static uint32_t Pixel32(IDirectDrawSurface7* s, LONG x, LONG y)
-    {
-        DDSURFACEDESC2 d{};
-        d.dwSize = sizeof d;
-        EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-        uint32_t v = 0;
-        std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-        s->Unlock(nullptr);
-        return v;
-    }
     static void Put32(IDirectDrawSurface7* s, LONG x, LONG y, uint32_t v)
     {
         DDSURFACEDESC2 d{};
@@ -109,6 +99,19 @@ protected:
         ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
         std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, &v, 4);
         s->Unlock(nullptr);
+    }
+
+    // A primary shown in the window through a clipper, in the normal level.
+    IDirectDrawSurface7* PrimaryShownIn(HWND window)
+    {
+        EXPECT_EQ(m_dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+        IDirectDrawSurface7* primary = Make(Desc(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE));
+        IDirectDrawClipper* clipper = nullptr;
+        EXPECT_EQ(m_dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+        EXPECT_EQ(clipper->SetHWnd(0, window), DD_OK);
+        EXPECT_EQ(primary->SetClipper(clipper), DD_OK);
+        clipper->Release();
+        return primary;
     }
 
     IDirectDraw7* m_dd = nullptr;
@@ -162,8 +165,8 @@ TEST_F(DxDrawTest, BltCopiesClippedAtEveryEdge)
         RECT d = c.dest;
         RECT s = c.source;
         ASSERT_EQ(dst->Blt(&d, src, &s, DDBLT_WAIT, nullptr), DD_OK);
-        EXPECT_EQ(Pixel32(dst, c.landedX, c.landedY), c.landedValue);
-        EXPECT_EQ(Pixel32(dst, c.untouchedX, c.untouchedY), 0u);
+        EXPECT_EQ(PlatDrawReadPixel(dst, c.landedX, c.landedY), c.landedValue);
+        EXPECT_EQ(PlatDrawReadPixel(dst, c.untouchedX, c.untouchedY), 0u);
     }
     // Wholly outside: nothing lands, no error.
     RECT away{20, 20, 24, 24};
@@ -349,16 +352,16 @@ TEST_F(DxDrawTest, FlipChainRotatesAndRetriesWhileStillDrawing)
     PlatFailCall("IDirectDrawSurface7::Flip", 1, DDERR_WASSTILLDRAWING, 2);
     EXPECT_EQ(front->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(front->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
-    EXPECT_EQ(Pixel32(front, 10, 10), 0u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0u);
     ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
-    EXPECT_EQ(Pixel32(front, 10, 10), 0x00FF0000u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0x00FF0000u);
     EXPECT_GT(DxSurface::From(front)->Revision(), before);
     // Two more flips bring the red buffer round to the front again (3 buffers).
     ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
-    EXPECT_EQ(Pixel32(front, 10, 10), 0u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0u);
     ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
     ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
-    EXPECT_EQ(Pixel32(front, 10, 10), 0x00FF0000u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0x00FF0000u);
     EXPECT_EQ(back1->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
     back1->Release();
 
@@ -495,13 +498,7 @@ TEST_F(DxDrawTest, PalettesBelongToPalettisedSurfaces)
 TEST_F(DxDrawTest, BltOntoThePrimaryThroughAClipperLandsAtTheClientOffset)
 {
     HWND w = Window(100, 50, 64, 48);
-    ASSERT_EQ(m_dd->SetCooperativeLevel(w, DDSCL_NORMAL), DD_OK);
-    IDirectDrawSurface7* primary = Make(Desc(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE));
-    IDirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(m_dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, w), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    IDirectDrawSurface7* primary = PrimaryShownIn(w);
     IDirectDrawSurface7* back = Make(Plain(64, 48, kX8R8G8B8));
     DDBLTFX blue = Fill(0x000000FF);
     ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &blue), DD_OK);
@@ -511,10 +508,10 @@ TEST_F(DxDrawTest, BltOntoThePrimaryThroughAClipperLandsAtTheClientOffset)
     IDirectDrawSurface7* wide = Make(Plain(74, 48, kX8R8G8B8));
     ASSERT_EQ(wide->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &blue), DD_OK);
     ASSERT_EQ(primary->Blt(&dest, wide, &src, DDBLT_WAIT, nullptr), DD_OK);
-    EXPECT_EQ(Pixel32(primary, 100, 50), 0xFFu);
-    EXPECT_EQ(Pixel32(primary, 163, 97), 0xFFu);
-    EXPECT_EQ(Pixel32(primary, 99, 50), 0u);
-    EXPECT_EQ(Pixel32(primary, 100, 98), 0u);
+    EXPECT_EQ(PlatDrawReadPixel(primary, 100, 50), 0xFFu);
+    EXPECT_EQ(PlatDrawReadPixel(primary, 163, 97), 0xFFu);
+    EXPECT_EQ(PlatDrawReadPixel(primary, 99, 50), 0u);
+    EXPECT_EQ(PlatDrawReadPixel(primary, 100, 98), 0u);
     (void)back;
 }
 
@@ -732,13 +729,7 @@ TEST_F(DxDrawTest, ThePrimaryShowsInTheClippersWindow)
         GTEST_SKIP() << "no SDL video driver to make a window with";
     }
     m_windows.push_back(w);
-    ASSERT_EQ(m_dd->SetCooperativeLevel(w, DDSCL_NORMAL), DD_OK);
-    IDirectDrawSurface7* primary = Make(Desc(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE));
-    IDirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(m_dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, w), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    IDirectDrawSurface7* primary = PrimaryShownIn(w);
     IDirectDrawSurface7* back = Make(Plain(32, 24, kX8R8G8B8));
     DDBLTFX green = Fill(0x0000FF00);
     ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &green), DD_OK);

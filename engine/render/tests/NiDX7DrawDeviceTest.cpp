@@ -246,6 +246,17 @@ protected:
         PlatRecorderStop();
         NiDX7Test::TearDown();
     }
+    IDirectDrawSurface7* MakePrimary()
+    {
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface7* primary = nullptr;
+        EXPECT_EQ(m_device->GetDirectDraw()->CreateSurface(&d, &primary, nullptr), DD_OK);
+        return primary;
+    }
+
     NiDX7DrawDevice* m_device = nullptr;
     HWND m_window = nullptr;
 };
@@ -293,12 +304,8 @@ TEST_F(NiDX7DeviceModes, ReleaseRestoresTheModeBeforeThePrimary)
 {
     ASSERT_TRUE(m_device->SetMode(m_window, true, 640, 480, 16));
     EXPECT_EQ(PlatDrawDesktopMode().width, 640u);
-    DDSURFACEDESC2 d{};
-    d.dwSize = sizeof d;
-    d.dwFlags = DDSD_CAPS;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7* primary = nullptr;
-    ASSERT_EQ(m_device->GetDirectDraw()->CreateSurface(&d, &primary, nullptr), DD_OK);
+    IDirectDrawSurface7* primary = MakePrimary();
+    ASSERT_NE(primary, nullptr);
     m_device->HoldPrimary(primary);
     m_device->HoldPrimary(nullptr);
     primary->Release();  // the device's reference is the last
@@ -320,12 +327,8 @@ TEST_F(NiDX7DeviceModes, ReleaseRestoresTheModeBeforeThePrimary)
 TEST_F(NiDX7DeviceModes, APrimaryStillHeldElsewhereIsWarnedAtRelease)
 {
     ASSERT_TRUE(m_device->SetMode(m_window, false, 0, 0, 0));
-    DDSURFACEDESC2 d{};
-    d.dwSize = sizeof d;
-    d.dwFlags = DDSD_CAPS;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7* primary = nullptr;
-    ASSERT_EQ(m_device->GetDirectDraw()->CreateSurface(&d, &primary, nullptr), DD_OK);
+    IDirectDrawSurface7* primary = MakePrimary();
+    ASSERT_NE(primary, nullptr);
     m_device->HoldPrimary(primary);
     m_device->Release();
     m_device = nullptr;

@@ -48,16 +48,6 @@ protected:
         fx.dwFillColor = colour;
         ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
     }
-    static uint32_t Pixel(IDirectDrawSurface7* s, LONG x, LONG y)
-    {
-        DDSURFACEDESC2 d{};
-        d.dwSize = sizeof d;
-        EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-        uint32_t v = 0;
-        std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-        s->Unlock(nullptr);
-        return v;
-    }
     static ULONG Count(IUnknown* u)
     {
         u->AddRef();
@@ -90,14 +80,14 @@ TEST_F(NiDX7FramebufferTest, WindowedSwapBlitsToTheWindowsCurrentPlace)
     FillSurface(f->GetBack(), 0x00FF0000);
     ASSERT_TRUE(f->Swap());
     // The primary is the desktop: the client area sits at (100, 50).
-    EXPECT_EQ(Pixel(f->GetFront(), 100, 50), 0x00FF0000u);
-    EXPECT_EQ(Pixel(f->GetFront(), 163, 97), 0x00FF0000u);
-    EXPECT_EQ(Pixel(f->GetFront(), 164, 97), 0u);
+    EXPECT_EQ(PlatDrawReadPixel(f->GetFront(), 100, 50), 0x00FF0000u);
+    EXPECT_EQ(PlatDrawReadPixel(f->GetFront(), 163, 97), 0x00FF0000u);
+    EXPECT_EQ(PlatDrawReadPixel(f->GetFront(), 164, 97), 0u);
     ASSERT_TRUE(MoveWindow(w, 300, 200, 64, 48, TRUE));
     FillSurface(f->GetBack(), 0x0000FF00);
     ASSERT_TRUE(f->Swap());
-    EXPECT_EQ(Pixel(f->GetFront(), 300, 200), 0x0000FF00u);
-    EXPECT_EQ(Pixel(f->GetFront(), 100, 50), 0x00FF0000u);
+    EXPECT_EQ(PlatDrawReadPixel(f->GetFront(), 300, 200), 0x0000FF00u);
+    EXPECT_EQ(PlatDrawReadPixel(f->GetFront(), 100, 50), 0x00FF0000u);
 }
 
 TEST_F(NiDX7FramebufferTest, ASoftwareDeviceBlitsPlainlyFromSystemMemory)
@@ -338,7 +328,7 @@ TEST_F(NiDX7FramebufferTest, ApplicationSurfaces)
     EXPECT_EQ(m_device->GetPrimary(), front);
     FillSurface(back, 0x00123456);
     ASSERT_TRUE(f->Swap());
-    EXPECT_EQ(Pixel(front, 10, 10), 0x00123456u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0x00123456u);
     front->Release();
     back->Release();
 }

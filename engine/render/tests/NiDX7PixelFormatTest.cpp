@@ -13,15 +13,9 @@ namespace {
 
 DDPIXELFORMAT Format(DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a, DWORD fourCC = 0)
 {
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof f;
+    DDPIXELFORMAT f = PlatPixelFormatRGB(bits, r, g, b, a);
     f.dwFlags = flags;
     f.dwFourCC = fourCC;
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    f.dwRGBAlphaBitMask = a;
     return f;
 }
 
