@@ -22,6 +22,7 @@ struct DeviceState {
     std::vector<NiDX7DrawDevice*> live;
 };
 
+// At process exit the list goes with it, records and all.
 DeviceState& State()
 {
     static DeviceState state;
@@ -179,11 +180,6 @@ void PickDefaults()
         }
     }
 }
-
-// Frees the records at process exit.
-struct ExitCleanup {
-    ~ExitCleanup() { NiDX7DrawDevice::FreeDevices(); }
-} g_exitCleanup;
 
 }  // namespace
 
