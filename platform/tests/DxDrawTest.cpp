@@ -347,12 +347,15 @@ TEST_F(DxDrawTest, FlipChainRotatesAndRetriesWhileStillDrawing)
     ASSERT_EQ(front->GetAttachedSurface(&back, &back1), DD_OK);
     DDBLTFX red = Fill(0x00FF0000);
     ASSERT_EQ(back1->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &red), DD_OK);
+    // The buffer in front at the start is the desktop's own: blue.
+    DDBLTFX blue = Fill(0x000000FF);
+    ASSERT_EQ(front->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &blue), DD_OK);
     const uint32_t before = DxSurface::From(front)->Revision();
 
     PlatFailCall("IDirectDrawSurface7::Flip", 1, DDERR_WASSTILLDRAWING, 2);
     EXPECT_EQ(front->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(front->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
-    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0xFFu);
     ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
     EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0x00FF0000u);
     EXPECT_GT(DxSurface::From(front)->Revision(), before);
@@ -363,6 +366,12 @@ TEST_F(DxDrawTest, FlipChainRotatesAndRetriesWhileStillDrawing)
     ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
     EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0x00FF0000u);
     EXPECT_EQ(back1->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+    // Four flips of three buffers: two more bring the desktop's buffer back.
+    PlatRecorderStart();
+    ASSERT_EQ(m_dd->FlipToGDISurface(), DD_OK);
+    PlatRecorderStop();
+    EXPECT_EQ(PlatRecorderCount("IDirectDrawSurface7::Flip"), 2u);
+    EXPECT_EQ(PlatDrawReadPixel(front, 10, 10), 0xFFu);
     back1->Release();
 
     // The object's release puts the desktop back.
