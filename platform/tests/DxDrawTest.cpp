@@ -762,3 +762,11 @@ TEST_F(DxDrawTest, ThePrimaryShowsInTheClippersWindow)
 }
 
 }  // namespace
+
+TEST(Win32DebugTextTest, GoesToStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    OutputDebugStringA("Texture Upload Failed\n");
+    OutputDebugStringA(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Texture Upload Failed\n");
+}
