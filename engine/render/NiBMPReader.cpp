@@ -1,0 +1,128 @@
+#include "engine/render/NiBMPReader.h"
+
+#include <cstring>
+#include <vector>
+
+bool NiBMPReader::CanRead(const char* extension) const
+{
+    return ExtensionIsOneOf(extension, {".bmp"});
+}
+
+bool NiBMPReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& height, NiPixelLayout& layout,
+                             bool& flag)
+{
+    uint8_t h[kHeaderBytes];
+    if (stream.Read(h, kHeaderBytes) != kHeaderBytes || h[0] != 'B' || h[1] != 'M') {
+        return false;
+    }
+    const int64_t fileWidth = int32_t(Little32(h + 18));
+    const int64_t fileHeight = int32_t(Little32(h + 22));
+    const uint32_t bits = Little16(h + 28);
+    const uint32_t compression = Little32(h + 30);
+    uint32_t colours = Little32(h + 46);
+    if (compression == 1 || compression == 2 || !SideInRange(fileWidth) ||
+        !SideInRange(fileHeight < 0 ? -fileHeight : fileHeight)) {
+        return false;
+    }
+    switch (bits) {
+    case 4:
+    case 8:
+        m_kLayout = NiPixelLayout::PAL8;
+        if (colours == 0) {
+            colours = 1u << bits;
+        }
+        break;
+    case 24: m_kLayout = NiPixelLayout::RGB24; break;
+    case 32: m_kLayout = NiPixelLayout::RGBA32; break;
+    default: return false;
+    }
+    if (colours > kMaxColours) {
+        return false;
+    }
+    m_uiWidth = uint32_t(fileWidth);
+    m_uiHeight = uint32_t(fileHeight < 0 ? -fileHeight : fileHeight);
+    m_bTopDown = fileHeight < 0;
+    m_uiBits = bits;
+    m_uiColours = colours;
+    m_uiPixelOffset = Little32(h + 10);
+    width = m_uiWidth;
+    height = m_uiHeight;
+    layout = m_kLayout;
+    flag = true;
+    return true;
+}
+
+NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    NiPixelLayout layout;
+    bool flag = false;
+    if (!ReadHeader(stream, width, height, layout, flag)) {
+        return nullptr;
+    }
+    NiImageInput input(stream);
+    std::vector<uint8_t> table(size_t(m_uiColours) * 4);
+    if (!input.Read(table.data(), uint32_t(table.size()))) {
+        return nullptr;
+    }
+    const uint64_t tableEnd = uint64_t(kHeaderBytes) + table.size();
+    if (m_uiPixelOffset > tableEnd && !input.Skip(m_uiPixelOffset - tableEnd)) {
+        return nullptr;
+    }
+
+    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse, width, height, layout, 1);
+    if (!pixels) {
+        return nullptr;
+    }
+    NiRefPtr<NiPalette> palette;
+    if (m_kLayout.IsPalettized()) {
+        // Indices beyond the colours of the table read opaque black.
+        NiPalette::Entry entries[NiPalette::kEntries];
+        for (uint32_t i = 0; i < NiPalette::kEntries; ++i) {
+            entries[i] = i < m_uiColours ? NiPalette::Entry{table[4 * i + 2], table[4 * i + 1], table[4 * i], 255}
+                                         : NiPalette::Entry{0, 0, 0, 255};
+        }
+        palette = new NiPalette(entries, false);
+    }
+
+    // Rows are padded to four bytes.
+    const uint32_t rowBytes = uint32_t(((uint64_t(width) * m_uiBits + 31) / 32) * 4);
+    std::vector<uint8_t> row(rowBytes);
+    const uint32_t outBytes = pixels->BytesPerPixel() * width;
+    for (uint32_t r = 0; r < height; ++r) {
+        if (!input.Read(row.data(), rowBytes)) {
+            return nullptr;
+        }
+        uint8_t* out = pixels->LevelPixels(0) + uint64_t(m_bTopDown ? r : height - 1 - r) * outBytes;
+        const uint8_t* in = row.data();
+        switch (m_uiBits) {
+        case 4:
+            // The high nibble is the first pixel.
+            for (uint32_t x = 0; x < width; ++x) {
+                out[x] = (x & 1) != 0 ? in[x / 2] & 0x0F : in[x / 2] >> 4;
+            }
+            break;
+        case 8:
+            std::memcpy(out, in, width);
+            break;
+        case 24:
+            for (uint32_t x = 0; x < width; ++x, out += 3, in += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+            break;
+        case 32:
+            for (uint32_t x = 0; x < width; ++x, out += 4, in += 4) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                out[3] = in[3];
+            }
+            break;
+        }
+    }
+    pixels->SetPalette(palette.Get());
+    return pixels;
+}

@@ -1,0 +1,167 @@
+#include "engine/render/NiDXTDecoder.h"
+
+#include <cstring>
+
+namespace {
+
+struct Colour {
+    uint32_t red, green, blue;
+};
+
+Colour Expand565(uint32_t c)
+{
+    return {(c >> 8) & 0xF8, (c >> 3) & 0xFC, (c << 3) & 0xF8};
+}
+
+// (a * wa + b * wb) / (wa + wb) per channel.
+Colour Blend(const Colour& a, uint32_t wa, const Colour& b, uint32_t wb)
+{
+    const uint32_t sum = wa + wb;
+    return {(a.red * wa + b.red * wb) / sum, (a.green * wa + b.green * wb) / sum, (a.blue * wa + b.blue * wb) / sum};
+}
+
+}  // namespace
+
+NiDXTDecoder::NiDXTDecoder()
+{
+    for (uint32_t v = 0; v < 256; ++v) {
+        m_aaucNibbles[v][0] = uint8_t(float(v & 15) * 0.06666667f * 255.0f);
+        m_aaucNibbles[v][1] = uint8_t(float(v >> 4) * 0.06666667f * 255.0f);
+    }
+}
+
+void NiDXTDecoder::DecodeDXT3Alpha(uint8_t* pixels)
+{
+    // Two pixels a byte, the low nibble first.
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint8_t* pair = m_aaucNibbles[m_pucRead[i]];
+        pixels[(2 * i) * 4 + 3] = pair[0];
+        pixels[(2 * i + 1) * 4 + 3] = pair[1];
+    }
+    m_pucRead += 8;
+}
+
+void NiDXTDecoder::DecodeDXT5Alpha(uint8_t* pixels)
+{
+    const uint32_t a0 = m_pucRead[0];
+    const uint32_t a1 = m_pucRead[1];
+    uint8_t palette[8] = {uint8_t(a0), uint8_t(a1)};
+    if (a0 <= a1) {
+        for (uint32_t i = 1; i <= 4; ++i) {
+            palette[1 + i] = uint8_t(((5 - i) * a0 + i * a1) / 5);
+        }
+        palette[6] = 0;
+        palette[7] = 255;
+    } else {
+        for (uint32_t i = 1; i <= 6; ++i) {
+            palette[1 + i] = uint8_t(((7 - i) * a0 + i * a1) / 7);
+        }
+    }
+    // 48 bits of 3-bit indices, least significant first.
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < 6; ++i) {
+        bits |= uint64_t(m_pucRead[2 + i]) << (8 * i);
+    }
+    for (uint32_t p = 0; p < 16; ++p) {
+        pixels[p * 4 + 3] = palette[(bits >> (3 * p)) & 7];
+    }
+    m_pucRead += 8;
+}
+
+void NiDXTDecoder::DecodeDXT1Colour(uint8_t* pixels)
+{
+    const uint32_t c0 = uint32_t(m_pucRead[0] | (m_pucRead[1] << 8));
+    const uint32_t c1 = uint32_t(m_pucRead[2] | (m_pucRead[3] << 8));
+    const Colour e0 = Expand565(c0);
+    const Colour e1 = Expand565(c1);
+    Colour colours[4] = {e0, e1, {}, {}};
+    uint8_t alphas[4] = {255, 255, 255, 255};
+    if (c0 <= c1) {
+        colours[2] = Blend(e0, 1, e1, 1);
+        colours[3] = colours[2];
+        alphas[3] = 0;
+    } else {
+        colours[2] = Blend(e0, 2, e1, 1);
+        colours[3] = Blend(e0, 1, e1, 2);
+    }
+    for (uint32_t p = 0; p < 16; ++p) {
+        const uint32_t index = (m_pucRead[4 + p / 4] >> (2 * (p % 4))) & 3;
+        uint8_t* out = pixels + p * 4;
+        out[0] = uint8_t(colours[index].red);
+        out[1] = uint8_t(colours[index].green);
+        out[2] = uint8_t(colours[index].blue);
+        out[3] = alphas[index];
+    }
+    m_pucRead += 8;
+}
+
+void NiDXTDecoder::DecodeFourColours(uint8_t* pixels)
+{
+    const Colour e0 = Expand565(uint32_t(m_pucRead[0] | (m_pucRead[1] << 8)));
+    const Colour e1 = Expand565(uint32_t(m_pucRead[2] | (m_pucRead[3] << 8)));
+    const Colour colours[4] = {e0, e1, Blend(e0, 2, e1, 1), Blend(e0, 1, e1, 2)};
+    for (uint32_t p = 0; p < 16; ++p) {
+        const uint32_t index = (m_pucRead[4 + p / 4] >> (2 * (p % 4))) & 3;
+        uint8_t* out = pixels + p * 4;
+        out[0] = uint8_t(colours[index].red);
+        out[1] = uint8_t(colours[index].green);
+        out[2] = uint8_t(colours[index].blue);
+    }
+    m_pucRead += 8;
+}
+
+NiRefPtr<NiPixelData> NiDXTDecoder::Decompress(const NiPixelData& compressed)
+{
+    switch (compressed.Layout().GetKind()) {
+    case NiPixelLayout::DXT1:
+        m_pfnAlpha = nullptr;
+        m_pfnColour = &NiDXTDecoder::DecodeDXT1Colour;
+        break;
+    case NiPixelLayout::DXT3:
+        m_pfnAlpha = &NiDXTDecoder::DecodeDXT3Alpha;
+        m_pfnColour = &NiDXTDecoder::DecodeFourColours;
+        break;
+    case NiPixelLayout::DXT5:
+        m_pfnAlpha = &NiDXTDecoder::DecodeDXT5Alpha;
+        m_pfnColour = &NiDXTDecoder::DecodeFourColours;
+        break;
+    default:
+        return nullptr;
+    }
+    const uint32_t levels = compressed.LevelCount();
+    for (uint32_t level = 0; level < levels; ++level) {
+        const uint64_t need =
+            NiPixelData::LevelSizeFor(compressed.Layout(), compressed.Width(level), compressed.Height(level));
+        if (compressed.LevelSize(level) < need) {
+            return nullptr;
+        }
+    }
+    NiRefPtr<NiPixelData> out = new NiPixelData(compressed.Width(0), compressed.Height(0), NiPixelLayout::RGBA32,
+                                                levels);
+    if (out->LevelCount() != levels) {
+        return nullptr;
+    }
+    for (uint32_t level = 0; level < levels; ++level) {
+        const uint32_t width = out->Width(level);
+        const uint32_t height = out->Height(level);
+        m_uiStride = width * 4;
+        m_pucRead = compressed.LevelPixels(level);
+        uint8_t* target = out->LevelPixels(level);
+        uint8_t block[16 * 4];
+        for (uint32_t by = 0; by < height; by += 4) {
+            for (uint32_t bx = 0; bx < width; bx += 4) {
+                if (m_pfnAlpha != nullptr) {
+                    (this->*m_pfnAlpha)(block);
+                }
+                (this->*m_pfnColour)(block);
+                // Only the pixels inside the image.
+                const uint32_t rows = height - by < 4 ? height - by : 4;
+                const uint32_t columns = width - bx < 4 ? width - bx : 4;
+                for (uint32_t y = 0; y < rows; ++y) {
+                    std::memcpy(target + uint64_t(by + y) * m_uiStride + uint64_t(bx) * 4, block + y * 16, columns * 4);
+                }
+            }
+        }
+    }
+    return out;
+}

@@ -1,0 +1,33 @@
+// SGI images of 1 to 4 channels (grey; grey and alpha; red, green, blue; and
+// alpha), plain or run-length encoded, into RGB24 or (2 and 4 channels) RGBA32.
+// Numbers are big-endian; channels are stored plane after plane, bottom row
+// first. Of 2-byte channels the high byte is kept; run-length files of 2-byte
+// channels are refused. The header flag is false.
+#pragma once
+
+#include "engine/render/NiImageReader.h"
+
+class NiSGIReader : public NiImageReader {
+public:
+    static constexpr uint32_t kHeaderBytes = 512;
+    static constexpr uint16_t kMagic = 474;
+
+    bool CanRead(const char* extension) const override;
+    // The pixel data handed in is filled when it has the file's size and layout.
+    NiRefPtr<NiPixelData> ReadImage(NiByteStream& stream, NiPixelData* reuse) override;
+    bool ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& height, NiPixelLayout& layout,
+                    bool& flag) override;
+
+private:
+    bool ReadPlain(NiImageInput& input, NiPixelData& pixels) const;
+    bool ReadRunLength(NiImageInput& input, NiPixelData& pixels) const;
+    // Puts one file row of one channel into its place in the pixels.
+    void StoreRow(NiPixelData& pixels, uint32_t channel, uint32_t fileRow, const uint8_t* values) const;
+
+    uint32_t m_uiWidth = 0;
+    uint32_t m_uiHeight = 0;
+    NiPixelLayout m_kLayout;
+    bool m_bRunLength = false;
+    uint32_t m_uiBytesPerChannel = 0;
+    uint32_t m_uiChannels = 0;
+};

@@ -1,0 +1,236 @@
+#include "engine/render/NiTGAReader.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t BytesFor(uint32_t bits)
+{
+    return (bits + 7) / 8;
+}
+
+}  // namespace
+
+bool NiTGAReader::CanRead(const char* extension) const
+{
+    return ExtensionIsOneOf(extension, {".tga", ".targa"});
+}
+
+bool NiTGAReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& height, NiPixelLayout& layout,
+                             bool& flag)
+{
+    uint8_t h[kHeaderBytes];
+    if (stream.Read(h, kHeaderBytes) != kHeaderBytes) {
+        return false;
+    }
+    const uint32_t idLength = h[0];
+    const bool hasMap = h[1] != 0;
+    const uint32_t type = h[2];
+    const uint32_t mapFirst = Little16(h + 3);
+    const uint32_t mapLength = Little16(h + 5);
+    const uint32_t mapBits = h[7];
+    const uint32_t fileWidth = Little16(h + 12);
+    const uint32_t fileHeight = Little16(h + 14);
+    const uint32_t depth = h[16];
+    const uint32_t descriptor = h[17];
+
+    // 9, 10 and 11 are the run-length forms of 1, 2 and 3.
+    const uint32_t base = type & ~8u;
+    if (base != 1 && base != 2 && base != 3) {
+        return false;
+    }
+    if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32) {
+        return false;
+    }
+    const bool mapped = base == 1;
+    if (hasMap) {
+        if (mapFirst + mapLength + 1 >= kMapLimit ||
+            (mapBits != 8 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)) {
+            return false;
+        }
+    }
+    // A colour-mapped image needs a map, and its pixels are indices of 8 or 16 bits.
+    if (mapped && (!hasMap || depth > 16)) {
+        return false;
+    }
+    if (!SideInRange(fileWidth) || !SideInRange(fileHeight)) {
+        return false;
+    }
+    if (!NiSkipBytes(stream, idLength)) {
+        return false;
+    }
+    m_uiWidth = fileWidth;
+    m_uiHeight = fileHeight;
+    m_kLayout = (mapped ? mapBits : depth) == 32 ? NiPixelLayout::RGBA32 : NiPixelLayout::RGB24;
+    m_uiImageType = type;
+    m_uiDepth = depth;
+    m_bTopDown = (descriptor & 0x20) != 0;
+    m_bMapped = mapped;
+    m_bHasMap = hasMap;
+    m_uiMapFirst = mapFirst;
+    m_uiMapLength = mapLength;
+    m_uiMapEntryBits = mapBits;
+    width = m_uiWidth;
+    height = m_uiHeight;
+    layout = m_kLayout;
+    flag = false;
+    return true;
+}
+
+bool NiTGAReader::ReadColourMap(NiImageInput& input, std::vector<MapEntry>& map) const
+{
+    map.clear();
+    if (!m_bHasMap) {
+        return true;
+    }
+    const uint32_t entryBytes = BytesFor(m_uiMapEntryBits);
+    std::vector<uint8_t> raw(size_t(m_uiMapLength) * entryBytes);
+    if (!input.Read(raw.data(), uint32_t(raw.size()))) {
+        return false;
+    }
+    map.resize(m_uiMapLength);
+    for (uint32_t i = 0; i < m_uiMapLength; ++i) {
+        const uint8_t* e = raw.data() + size_t(i) * entryBytes;
+        MapEntry& m = map[i];
+        switch (m_uiMapEntryBits) {
+        case 8: m = {e[0], e[0], e[0], 255}; break;
+        case 15:
+        case 16: {
+            const uint32_t v = Little16(e);
+            m = {uint8_t(((v >> 10) & 0x1F) << 3), uint8_t(((v >> 5) & 0x1F) << 3), uint8_t((v & 0x1F) << 3), 255};
+            break;
+        }
+        case 24: m = {e[2], e[1], e[0], 255}; break;
+        default: m = {e[2], e[1], e[0], e[3]}; break;
+        }
+    }
+    return true;
+}
+
+bool NiTGAReader::ConvertPixel(const uint8_t* in, uint8_t* out, const std::vector<MapEntry>& map) const
+{
+    if (m_bMapped) {
+        const uint32_t index = m_uiDepth == 8 ? in[0] : Little16(in);
+        if (index < m_uiMapFirst || index - m_uiMapFirst >= map.size()) {
+            return false;
+        }
+        const MapEntry& m = map[index - m_uiMapFirst];
+        out[0] = m.red;
+        out[1] = m.green;
+        out[2] = m.blue;
+        if (m_uiMapEntryBits == 32) {
+            out[3] = m.alpha;
+        }
+        return true;
+    }
+    switch (m_uiDepth) {
+    case 8:
+        out[0] = in[0];
+        out[1] = in[0];
+        out[2] = in[0];
+        break;
+    case 15:
+    case 16: {
+        const uint32_t v = Little16(in);
+        out[0] = uint8_t(((v >> 10) & 0x1F) << 3);
+        out[1] = uint8_t(((v >> 5) & 0x1F) << 3);
+        out[2] = uint8_t((v & 0x1F) << 3);
+        break;
+    }
+    case 24:
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        break;
+    default:
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
+        break;
+    }
+    return true;
+}
+
+NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    NiPixelLayout layout;
+    bool flag = false;
+    if (!ReadHeader(stream, width, height, layout, flag)) {
+        return nullptr;
+    }
+    NiImageInput input(stream);
+    std::vector<MapEntry> map;
+    if (!ReadColourMap(input, map)) {
+        return nullptr;
+    }
+    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse, width, height, layout, 1);
+    if (!pixels) {
+        return nullptr;
+    }
+
+    const uint32_t inBytes = BytesFor(m_uiDepth);
+    const uint32_t outBytes = pixels->BytesPerPixel();
+    const uint64_t rowBytes = uint64_t(width) * outBytes;
+    uint8_t* level = pixels->LevelPixels(0);
+    auto rowStart = [&](uint32_t fileRow) {
+        return level + uint64_t(m_bTopDown ? fileRow : height - 1 - fileRow) * rowBytes;
+    };
+
+    if (m_uiImageType < 8) {
+        std::vector<uint8_t> row(size_t(width) * inBytes);
+        for (uint32_t r = 0; r < height; ++r) {
+            if (!input.Read(row.data(), uint32_t(row.size()))) {
+                return nullptr;
+            }
+            uint8_t* out = rowStart(r);
+            const uint8_t* in = row.data();
+            for (uint32_t x = 0; x < width; ++x, in += inBytes, out += outBytes) {
+                if (!ConvertPixel(in, out, map)) {
+                    return nullptr;
+                }
+            }
+        }
+        return pixels;
+    }
+
+    // Packets run on across row ends, and stop at the last pixel of the image.
+    const uint64_t total = uint64_t(width) * height;
+    uint64_t done = 0;
+    uint32_t x = 0;
+    uint32_t r = 0;
+    uint8_t* out = rowStart(0);
+    uint8_t packet[128 * 4];
+    uint8_t converted[4] = {};
+    while (done < total) {
+        uint8_t header = 0;
+        if (!input.ReadByte(header)) {
+            return nullptr;
+        }
+        const uint64_t left = total - done;
+        const uint32_t count = uint32_t(left < (header & 0x7Fu) + 1u ? left : (header & 0x7Fu) + 1u);
+        const bool run = (header & 0x80) != 0;
+        if (!input.Read(packet, (run ? 1 : count) * inBytes)) {
+            return nullptr;
+        }
+        if (run && !ConvertPixel(packet, converted, map)) {
+            return nullptr;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (run) {
+                std::memcpy(out, converted, outBytes);
+            } else if (!ConvertPixel(packet + i * inBytes, out, map)) {
+                return nullptr;
+            }
+            out += outBytes;
+            if (++x == width && ++r < height) {
+                x = 0;
+                out = rowStart(r);
+            }
+        }
+        done += count;
+    }
+    return pixels;
+}
