@@ -129,17 +129,18 @@ NiRefPtr<NiPixelData> NiDXTDecoder::Decompress(const NiPixelData& compressed)
         return nullptr;
     }
     const uint32_t levels = compressed.LevelCount();
-    for (uint32_t level = 0; level < levels; ++level) {
-        const uint64_t need =
-            NiPixelData::LevelSizeFor(compressed.Layout(), compressed.Width(level), compressed.Height(level));
-        if (compressed.LevelSize(level) < need) {
-            return nullptr;
-        }
-    }
     NiRefPtr<NiPixelData> out = new NiPixelData(compressed.Width(0), compressed.Height(0), NiPixelLayout::RGBA32,
                                                 levels);
     if (out->LevelCount() != levels) {
         return nullptr;
+    }
+    // Stored levels (from a scene file) need not have the computed sizes: each must
+    // hold the blocks of the level it is decoded into.
+    for (uint32_t level = 0; level < levels; ++level) {
+        const uint64_t need = NiPixelData::LevelSizeFor(compressed.Layout(), out->Width(level), out->Height(level));
+        if (compressed.LevelSize(level) < need) {
+            return nullptr;
+        }
     }
     for (uint32_t level = 0; level < levels; ++level) {
         const uint32_t width = out->Width(level);
