@@ -11,8 +11,7 @@ namespace {
 
 // A 32-bit side has at most 32 levels (2^31 down to 1).
 constexpr uint32_t kMaxLevels = 32;
-// Pixel bytes are read from a file in pieces, so a short read fails after at most
-// one piece of zero fill.
+// Pixel bytes are read from a file in pieces of this size.
 constexpr uint32_t kReadPiece = 65536;
 
 uint32_t BytesPerPixelFor(const NiPixelLayout& layout)
@@ -45,7 +44,7 @@ uint64_t NiPixelData::LevelSizeFor(const NiPixelLayout& layout, uint32_t width, 
 uint8_t* NiPixelData::AllocatePixels(uint32_t bytes)
 {
     // calloc hands out fresh zero pages untouched, so a large image costs memory
-    // only as it is filled.
+    // only as it is filled. Blocks are released with free (FreePixels).
     return bytes > 0 ? static_cast<uint8_t*>(std::calloc(bytes, 1)) : nullptr;
 }
 
@@ -186,23 +185,33 @@ bool NiPixelData::ReadFromStream(NiStream& stream)
         }
     }
 
-    FreeAll();
-    m_pucPixels = AllocatePixels(total);
-    if (total > 0 && m_pucPixels == nullptr) {
-        return stream.FailRecord("no memory for %u pixel bytes", total);
+    // The block grows only as far as the file delivers, so a total the file cannot
+    // back fails without a large allocation.
+    uint8_t* block = nullptr;
+    uint32_t capacity = 0;
+    for (uint64_t at = 0; at < total; at += kReadPiece) {
+        const uint32_t piece = total - at < kReadPiece ? uint32_t(total - at) : kReadPiece;
+        if (at + piece > capacity) {
+            capacity = at + piece >= total / 2 ? total : uint32_t(2 * (at + piece));
+            uint8_t* grown = static_cast<uint8_t*>(std::realloc(block, capacity));
+            if (grown == nullptr) {
+                FreePixels(block);
+                return stream.FailRecord("no memory for %u pixel bytes", total);
+            }
+            block = grown;
+        }
+        if (!stream.ReadBytes(block + at, piece)) {
+            FreePixels(block);
+            return false;
+        }
     }
+    FreeAll();
+    m_pucPixels = block;
     m_puiWidths = std::move(widths);
     m_puiHeights = std::move(heights);
     m_puiOffsets = std::move(offsets);
     m_uiLevels = levels;
     m_uiBytesPerPixel = bytesPerPixel;
-    for (uint32_t at = 0; at < total; at += kReadPiece) {
-        const uint32_t piece = total - at < kReadPiece ? total - at : kReadPiece;
-        if (!stream.ReadBytes(m_pucPixels + at, piece)) {
-            FreeAll();
-            return false;
-        }
-    }
     return true;
 }
 
