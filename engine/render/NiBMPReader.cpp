@@ -54,11 +54,8 @@ bool NiBMPReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
 
 NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = false;
-    if (!ReadHeader(stream, width, height, layout, flag)) {
+    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
+    if (!pixels) {
         return nullptr;
     }
     NiImageInput input(stream);
@@ -71,10 +68,6 @@ NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* 
         return nullptr;
     }
 
-    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse, width, height, layout, 1);
-    if (!pixels) {
-        return nullptr;
-    }
     NiRefPtr<NiPalette> palette;
     if (m_kLayout.IsPalettized()) {
         // Indices beyond the colours of the table read opaque black.
@@ -87,38 +80,35 @@ NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* 
     }
 
     // Rows are padded to four bytes.
-    const uint32_t rowBytes = uint32_t(((uint64_t(width) * m_uiBits + 31) / 32) * 4);
+    const uint32_t rowBytes = uint32_t(((uint64_t(m_uiWidth) * m_uiBits + 31) / 32) * 4);
     std::vector<uint8_t> row(rowBytes);
-    const uint32_t outBytes = pixels->BytesPerPixel() * width;
-    for (uint32_t r = 0; r < height; ++r) {
+    const uint32_t outPixel = pixels->BytesPerPixel();
+    const uint32_t outBytes = outPixel * m_uiWidth;
+    for (uint32_t r = 0; r < m_uiHeight; ++r) {
         if (!input.Read(row.data(), rowBytes)) {
             return nullptr;
         }
-        uint8_t* out = pixels->LevelPixels(0) + uint64_t(m_bTopDown ? r : height - 1 - r) * outBytes;
+        uint8_t* out = pixels->LevelPixels(0) + uint64_t(m_bTopDown ? r : m_uiHeight - 1 - r) * outBytes;
         const uint8_t* in = row.data();
         switch (m_uiBits) {
         case 4:
             // The high nibble is the first pixel.
-            for (uint32_t x = 0; x < width; ++x) {
+            for (uint32_t x = 0; x < m_uiWidth; ++x) {
                 out[x] = (x & 1) != 0 ? in[x / 2] & 0x0F : in[x / 2] >> 4;
             }
             break;
         case 8:
-            std::memcpy(out, in, width);
+            std::memcpy(out, in, m_uiWidth);
             break;
-        case 24:
-            for (uint32_t x = 0; x < width; ++x, out += 3, in += 3) {
+        default:
+            // Blue, green, red (, alpha) become red, green, blue (, alpha).
+            for (uint32_t x = 0; x < m_uiWidth; ++x, out += outPixel, in += outPixel) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
-            }
-            break;
-        case 32:
-            for (uint32_t x = 0; x < width; ++x, out += 4, in += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = in[3];
+                if (outPixel == 4) {
+                    out[3] = in[3];
+                }
             }
             break;
         }

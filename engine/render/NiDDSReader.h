@@ -17,6 +17,8 @@ public:
                     bool& flag) override;
 
 private:
+    uint32_t HeaderLevels() const override { return m_uiLevels; }
+
     uint32_t m_uiWidth = 0;
     uint32_t m_uiHeight = 0;
     NiPixelLayout m_kLayout;

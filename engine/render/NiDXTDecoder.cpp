@@ -20,6 +20,22 @@ Colour Blend(const Colour& a, uint32_t wa, const Colour& b, uint32_t wb)
     return {(a.red * wa + b.red * wb) / sum, (a.green * wa + b.green * wb) / sum, (a.blue * wa + b.blue * wb) / sum};
 }
 
+// The colours that the 2-bit indices (four a byte, one byte a row, least
+// significant first) pick for the 16 pixels; alpha too when alphas are given.
+void WriteIndexed(const uint8_t* indexRows, const Colour colours[4], const uint8_t* alphas, uint8_t* pixels)
+{
+    for (uint32_t p = 0; p < 16; ++p) {
+        const uint32_t index = (indexRows[p / 4] >> (2 * (p % 4))) & 3;
+        uint8_t* out = pixels + p * 4;
+        out[0] = uint8_t(colours[index].red);
+        out[1] = uint8_t(colours[index].green);
+        out[2] = uint8_t(colours[index].blue);
+        if (alphas != nullptr) {
+            out[3] = alphas[index];
+        }
+    }
+}
+
 }  // namespace
 
 NiDXTDecoder::NiDXTDecoder()
@@ -84,14 +100,7 @@ void NiDXTDecoder::DecodeDXT1Colour(uint8_t* pixels)
         colours[2] = Blend(e0, 2, e1, 1);
         colours[3] = Blend(e0, 1, e1, 2);
     }
-    for (uint32_t p = 0; p < 16; ++p) {
-        const uint32_t index = (m_pucRead[4 + p / 4] >> (2 * (p % 4))) & 3;
-        uint8_t* out = pixels + p * 4;
-        out[0] = uint8_t(colours[index].red);
-        out[1] = uint8_t(colours[index].green);
-        out[2] = uint8_t(colours[index].blue);
-        out[3] = alphas[index];
-    }
+    WriteIndexed(m_pucRead + 4, colours, alphas, pixels);
     m_pucRead += 8;
 }
 
@@ -100,13 +109,7 @@ void NiDXTDecoder::DecodeFourColours(uint8_t* pixels)
     const Colour e0 = Expand565(uint32_t(m_pucRead[0] | (m_pucRead[1] << 8)));
     const Colour e1 = Expand565(uint32_t(m_pucRead[2] | (m_pucRead[3] << 8)));
     const Colour colours[4] = {e0, e1, Blend(e0, 2, e1, 1), Blend(e0, 1, e1, 2)};
-    for (uint32_t p = 0; p < 16; ++p) {
-        const uint32_t index = (m_pucRead[4 + p / 4] >> (2 * (p % 4))) & 3;
-        uint8_t* out = pixels + p * 4;
-        out[0] = uint8_t(colours[index].red);
-        out[1] = uint8_t(colours[index].green);
-        out[2] = uint8_t(colours[index].blue);
-    }
+    WriteIndexed(m_pucRead + 4, colours, nullptr, pixels);
     m_pucRead += 8;
 }
 

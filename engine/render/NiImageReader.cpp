@@ -17,6 +17,18 @@ bool NiImageReader::ExtensionIsOneOf(const char* extension, std::initializer_lis
     return false;
 }
 
+NiRefPtr<NiPixelData> NiImageReader::BeginImage(NiByteStream& stream, NiPixelData* reuse)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    NiPixelLayout layout;
+    bool flag = false;
+    if (!ReadHeader(stream, width, height, layout, flag)) {
+        return nullptr;
+    }
+    return PixelsFor(reuse, width, height, layout, HeaderLevels());
+}
+
 NiRefPtr<NiPixelData> NiImageReader::PixelsFor(NiPixelData* reuse, uint32_t width, uint32_t height,
                                                const NiPixelLayout& layout, uint32_t levels)
 {

@@ -33,6 +33,13 @@ public:
                             bool& flag) = 0;
 
 protected:
+    // ReadImage's start: the header, then the pixel data to fill (the reuse one when
+    // it has the header's size, layout and HeaderLevels). Null when the header
+    // fails or there is no memory for the image.
+    NiRefPtr<NiPixelData> BeginImage(NiByteStream& stream, NiPixelData* reuse);
+    // Levels of the file whose header was read last.
+    virtual uint32_t HeaderLevels() const { return 1; }
+
     static bool ExtensionIsOneOf(const char* extension, std::initializer_list<const char*> known);
     static bool SideInRange(uint64_t side) { return side >= 1 && side <= kMaxSide; }
     // The reuse pixel data when it has this size, layout and level count, else new

@@ -41,14 +41,7 @@ bool NiSGIReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
 
 NiRefPtr<NiPixelData> NiSGIReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = false;
-    if (!ReadHeader(stream, width, height, layout, flag)) {
-        return nullptr;
-    }
-    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse, width, height, layout, 1);
+    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
     if (!pixels) {
         return nullptr;
     }

@@ -154,11 +154,8 @@ bool NiTGAReader::ConvertPixel(const uint8_t* in, uint8_t* out, const std::vecto
 
 NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = false;
-    if (!ReadHeader(stream, width, height, layout, flag)) {
+    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
+    if (!pixels) {
         return nullptr;
     }
     NiImageInput input(stream);
@@ -166,28 +163,24 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
     if (!ReadColourMap(input, map)) {
         return nullptr;
     }
-    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse, width, height, layout, 1);
-    if (!pixels) {
-        return nullptr;
-    }
 
     const uint32_t inBytes = BytesFor(m_uiDepth);
     const uint32_t outBytes = pixels->BytesPerPixel();
-    const uint64_t rowBytes = uint64_t(width) * outBytes;
+    const uint64_t rowBytes = uint64_t(m_uiWidth) * outBytes;
     uint8_t* level = pixels->LevelPixels(0);
     auto rowStart = [&](uint32_t fileRow) {
-        return level + uint64_t(m_bTopDown ? fileRow : height - 1 - fileRow) * rowBytes;
+        return level + uint64_t(m_bTopDown ? fileRow : m_uiHeight - 1 - fileRow) * rowBytes;
     };
 
     if (m_uiImageType < 8) {
-        std::vector<uint8_t> row(size_t(width) * inBytes);
-        for (uint32_t r = 0; r < height; ++r) {
+        std::vector<uint8_t> row(size_t(m_uiWidth) * inBytes);
+        for (uint32_t r = 0; r < m_uiHeight; ++r) {
             if (!input.Read(row.data(), uint32_t(row.size()))) {
                 return nullptr;
             }
             uint8_t* out = rowStart(r);
             const uint8_t* in = row.data();
-            for (uint32_t x = 0; x < width; ++x, in += inBytes, out += outBytes) {
+            for (uint32_t x = 0; x < m_uiWidth; ++x, in += inBytes, out += outBytes) {
                 if (!ConvertPixel(in, out, map)) {
                     return nullptr;
                 }
@@ -197,7 +190,7 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
     }
 
     // Packets run on across row ends, and stop at the last pixel of the image.
-    const uint64_t total = uint64_t(width) * height;
+    const uint64_t total = uint64_t(m_uiWidth) * m_uiHeight;
     uint64_t done = 0;
     uint32_t x = 0;
     uint32_t r = 0;
@@ -225,7 +218,7 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
                 return nullptr;
             }
             out += outBytes;
-            if (++x == width && ++r < height) {
+            if (++x == m_uiWidth && ++r < m_uiHeight) {
                 x = 0;
                 out = rowStart(r);
             }

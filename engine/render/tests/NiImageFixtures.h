@@ -127,21 +127,17 @@ inline std::vector<uint8_t> SgiEncodeRow(const std::vector<uint8_t>& row)
     return out;
 }
 
-// Tables of row offsets and lengths (channel after channel), then the rows.
-inline std::vector<uint8_t> SgiRunLengthFile(uint32_t x, uint32_t y, const SgiPlanes& planes)
+// Tables of row offsets and lengths (channel after channel), then the rows as
+// encoded; the first row's offset moved by shiftFirst.
+inline std::vector<uint8_t> SgiEncodedRowsFile(uint32_t x, uint32_t y, uint32_t z,
+                                               const std::vector<std::vector<uint8_t>>& encoded,
+                                               int64_t shiftFirst = 0)
 {
-    const uint32_t rows = y * uint32_t(planes.size());
-    FixtureBytes b = SgiHeader(1, 1, x, y, uint32_t(planes.size()));
-    std::vector<std::vector<uint8_t>> encoded;
-    for (const auto& plane : planes) {
-        for (const auto& row : plane) {
-            encoded.push_back(SgiEncodeRow(row));
-        }
-    }
-    uint32_t at = 512 + rows * 8;
-    for (const auto& e : encoded) {
-        b.Be32(at);
-        at += uint32_t(e.size());
+    FixtureBytes b = SgiHeader(1, 1, x, y, z);
+    uint32_t at = 512 + uint32_t(encoded.size()) * 8;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        b.Be32(uint32_t(int64_t(at) + (i == 0 ? shiftFirst : 0)));
+        at += uint32_t(encoded[i].size());
     }
     for (const auto& e : encoded) {
         b.Be32(uint32_t(e.size()));
@@ -150,6 +146,17 @@ inline std::vector<uint8_t> SgiRunLengthFile(uint32_t x, uint32_t y, const SgiPl
         b.Add(e);
     }
     return b.v;
+}
+
+inline std::vector<uint8_t> SgiRunLengthFile(uint32_t x, uint32_t y, const SgiPlanes& planes)
+{
+    std::vector<std::vector<uint8_t>> encoded;
+    for (const auto& plane : planes) {
+        for (const auto& row : plane) {
+            encoded.push_back(SgiEncodeRow(row));
+        }
+    }
+    return SgiEncodedRowsFile(x, y, uint32_t(planes.size()), encoded);
 }
 
 struct DdsHeader {

@@ -464,26 +464,6 @@ Bytes Interleaved(const SgiPlanes& planes, uint32_t width, uint32_t height)
     return pixels;
 }
 
-// A run-length file from rows already encoded, with the offset of row i moved by
-// shift[i] (when given).
-Bytes SgiEncodedFile(uint32_t width, uint32_t height, uint32_t channels, const std::vector<Bytes>& encoded,
-                     int64_t shiftFirst = 0)
-{
-    FixtureBytes b = SgiHeader(1, 1, width, height, channels);
-    uint32_t at = 512 + uint32_t(encoded.size()) * 8;
-    for (size_t i = 0; i < encoded.size(); ++i) {
-        b.Be32(uint32_t(int64_t(at) + (i == 0 ? shiftFirst : 0)));
-        at += uint32_t(encoded[i].size());
-    }
-    for (const Bytes& e : encoded) {
-        b.Be32(uint32_t(e.size()));
-    }
-    for (const Bytes& e : encoded) {
-        b.Add(e);
-    }
-    return b.v;
-}
-
 }  // namespace
 
 TEST(NiImageReaderTest, SgiPlainInterleavesItsPlanesBottomUp)
@@ -551,19 +531,19 @@ TEST(NiImageReaderTest, SgiRefusesBadHeadersAndRows)
         {SgiHeader(0, 1, 1, 1, 5).Add(Bytes(5, 0)).v, false, "5 channels"},
         {SgiHeader(0, 1, 0, 1, 1).v, false, "width 0"},
         {SgiHeader(0, 1, 1, 16385, 1).v, false, "height 16385"},
-        {SgiEncodedFile(2, 1, 1, {{0x82, 1, 2, 0}}, -1), true, "a row before the data"},
-        {SgiEncodedFile(2, 1, 1, {{0x82, 1, 2, 0}}, 1), true, "a row running past the data"},
-        {SgiEncodedFile(2, 1, 1, {{0x03, 7, 0}}), true, "a repeat past the width"},
-        {SgiEncodedFile(2, 1, 1, {{0x01, 7, 0x82, 1, 2, 0}}), true, "a literal past the width"},
-        {SgiEncodedFile(4, 1, 1, {{0x84, 1, 2}}), true, "a literal past the row's bytes"},
-        {SgiEncodedFile(4, 1, 1, {{0x02}}), true, "a repeat without its value"},
+        {SgiEncodedRowsFile(2, 1, 1, {{0x82, 1, 2, 0}}, -1), true, "a row before the data"},
+        {SgiEncodedRowsFile(2, 1, 1, {{0x82, 1, 2, 0}}, 1), true, "a row running past the data"},
+        {SgiEncodedRowsFile(2, 1, 1, {{0x03, 7, 0}}), true, "a repeat past the width"},
+        {SgiEncodedRowsFile(2, 1, 1, {{0x01, 7, 0x82, 1, 2, 0}}), true, "a literal past the width"},
+        {SgiEncodedRowsFile(4, 1, 1, {{0x84, 1, 2}}), true, "a literal past the row's bytes"},
+        {SgiEncodedRowsFile(4, 1, 1, {{0x02}}), true, "a repeat without its value"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HeaderReads(reader, c.file), c.header) << c.what;
         EXPECT_FALSE(Read(reader, c.file)) << c.what;
     }
     // A row that ends early leaves the rest of the row zero.
-    NiRefPtr<NiPixelData> p = Read(reader, SgiEncodedFile(3, 1, 1, {{0x81, 9, 0}}));
+    NiRefPtr<NiPixelData> p = Read(reader, SgiEncodedRowsFile(3, 1, 1, {{0x81, 9, 0}}));
     ASSERT_TRUE(p);
     EXPECT_EQ(Level(*p), (Bytes{9, 9, 9, 0, 0, 0, 0, 0, 0}));
 }
