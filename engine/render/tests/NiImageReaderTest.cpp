@@ -33,6 +33,21 @@ bool Header(NiImageReader& reader, const Bytes& file, uint32_t& width, uint32_t&
     return reader.ReadHeader(stream, width, height, layout, flag);
 }
 
+// The header gives this size, layout and flag.
+void ExpectHeader(NiImageReader& reader, const Bytes& file, uint32_t width, uint32_t height,
+                  const NiPixelLayout& layout, bool flag)
+{
+    uint32_t w = 0;
+    uint32_t h = 0;
+    NiPixelLayout l(NiPixelLayout::RAW24);
+    bool f = !flag;
+    ASSERT_TRUE(Header(reader, file, w, h, l, f));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_TRUE(l.SameAs(layout));
+    EXPECT_EQ(f, flag);
+}
+
 bool HeaderReads(NiImageReader& reader, const Bytes& file)
 {
     uint32_t width = 0;
@@ -122,15 +137,7 @@ TEST(NiImageReaderTest, BmpOfOddWidthExpandsItsNibbles)
 {
     NiBMPReader reader;
     const Bytes file = OddWidth4BitBmp();
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout(NiPixelLayout::RGB);
-    bool flag = false;
-    ASSERT_TRUE(Header(reader, file, width, height, layout, flag));
-    EXPECT_EQ(width, 3u);
-    EXPECT_EQ(height, 2u);
-    EXPECT_TRUE(layout.SameAs(NiPixelLayout::PAL8));
-    EXPECT_TRUE(flag);
+    ExpectHeader(reader, file, 3, 2, NiPixelLayout::PAL8, true);
 
     NiRefPtr<NiPixelData> p = Read(reader, file);
     ASSERT_TRUE(p);
@@ -297,15 +304,7 @@ TEST(NiImageReaderTest, TgaRunsAcrossRowsDecodeAsTheirPlainTwin)
     NiRefPtr<NiPixelData> p = Read(reader, TgaFile(topDown, Concat({{9, 9, 9}, kA, kB, kC, kD, kA, kA})));
     ASSERT_TRUE(p);
     EXPECT_EQ(Level(*p), Level(*plain));
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = true;
-    ASSERT_TRUE(Header(reader, RunLengthTga(), width, height, layout, flag));
-    EXPECT_EQ(width, 3u);
-    EXPECT_EQ(height, 2u);
-    EXPECT_FALSE(flag);
-    EXPECT_TRUE(layout.SameAs(NiPixelLayout::RGB24));
+    ExpectHeader(reader, RunLengthTga(), 3, 2, NiPixelLayout::RGB24, false);
 }
 
 TEST(NiImageReaderTest, TgaColourMapsOfEachEntrySize)
@@ -475,12 +474,7 @@ TEST(NiImageReaderTest, SgiPlainInterleavesItsPlanesBottomUp)
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->Layout().SameAs(NiPixelLayout::RGB24));
     EXPECT_EQ(Level(*p), (Bytes{12, 22, 32, 13, 23, 33, 10, 20, 30, 11, 21, 31}));
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = true;
-    ASSERT_TRUE(Header(reader, SgiPlainFile(2, 2, planes), width, height, layout, flag));
-    EXPECT_FALSE(flag);
+    ExpectHeader(reader, SgiPlainFile(2, 2, planes), 2, 2, NiPixelLayout::RGB24, false);
 
     // One channel is grey; two are grey and alpha.
     p = Read(reader, SgiPlainFile(2, 1, {{{5, 6}}}));
@@ -589,15 +583,7 @@ TEST(NiImageReaderTest, DdsKeepsItsBlocksLevelByLevel)
     // 8 x 4 DXT1 with its full chain of 4 levels: 2, 1, 1 and 1 blocks of 8 bytes.
     const Bytes blocks = Counting(40);
     const Bytes file = DdsFile(Dds(8, 4, "DXT1", 4, kChainCaps), blocks);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = false;
-    ASSERT_TRUE(Header(reader, file, width, height, layout, flag));
-    EXPECT_EQ(width, 8u);
-    EXPECT_EQ(height, 4u);
-    EXPECT_EQ(layout.GetKind(), NiPixelLayout::DXT1);
-    EXPECT_TRUE(flag);
+    ExpectHeader(reader, file, 8, 4, NiPixelLayout(NiPixelLayout::DXT1), true);
     NiRefPtr<NiPixelData> p = Read(reader, file);
     ASSERT_TRUE(p);
     ASSERT_EQ(p->LevelCount(), 4u);
@@ -702,18 +688,9 @@ TEST(NiImageReaderTest, NifGivesItsOnePixelData)
     ASSERT_TRUE(p);
     EXPECT_NE(p.Get(), stored.Get());
     EXPECT_TRUE(p->IsSameAs(stored.Get()));
-    uint32_t width = 0;
-    uint32_t height = 0;
-    NiPixelLayout layout;
-    bool flag = false;
-    ASSERT_TRUE(Header(reader, file, width, height, layout, flag));
-    EXPECT_EQ(width, 8u);
-    EXPECT_EQ(height, 2u);
-    EXPECT_TRUE(layout.SameAs(NiPixelLayout::RGBA32));
-    EXPECT_TRUE(flag);  // 4 levels
+    ExpectHeader(reader, file, 8, 2, NiPixelLayout::RGBA32, true);  // 4 levels
     NiRefPtr<NiPixelData> single = new NiPixelData(3, 2, NiPixelLayout::RGB24, 1);
-    ASSERT_TRUE(Header(reader, SaveRoots({single.Get()}), width, height, layout, flag));
-    EXPECT_FALSE(flag);
+    ExpectHeader(reader, SaveRoots({single.Get()}), 3, 2, NiPixelLayout::RGB24, false);
 }
 
 TEST(NiImageReaderTest, NifOfAnythingButOnePixelDataGivesNull)
