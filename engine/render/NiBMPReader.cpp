@@ -81,36 +81,23 @@ NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* 
 
     // Rows are padded to four bytes.
     const uint32_t rowBytes = uint32_t(((uint64_t(m_uiWidth) * m_uiBits + 31) / 32) * 4);
+    const uint32_t outBytes = pixels->BytesPerPixel() * m_uiWidth;
     std::vector<uint8_t> row(rowBytes);
-    const uint32_t outPixel = pixels->BytesPerPixel();
-    const uint32_t outBytes = outPixel * m_uiWidth;
     for (uint32_t r = 0; r < m_uiHeight; ++r) {
         if (!input.Read(row.data(), rowBytes)) {
             return nullptr;
         }
         uint8_t* out = pixels->LevelPixels(0) + uint64_t(m_bTopDown ? r : m_uiHeight - 1 - r) * outBytes;
-        const uint8_t* in = row.data();
         switch (m_uiBits) {
         case 4:
             // The high nibble is the first pixel.
             for (uint32_t x = 0; x < m_uiWidth; ++x) {
-                out[x] = (x & 1) != 0 ? in[x / 2] & 0x0F : in[x / 2] >> 4;
+                out[x] = (x & 1) != 0 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
             }
             break;
-        case 8:
-            std::memcpy(out, in, m_uiWidth);
-            break;
-        default:
-            // Blue, green, red (, alpha) become red, green, blue (, alpha).
-            for (uint32_t x = 0; x < m_uiWidth; ++x, out += outPixel, in += outPixel) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                if (outPixel == 4) {
-                    out[3] = in[3];
-                }
-            }
-            break;
+        case 8: std::memcpy(out, row.data(), m_uiWidth); break;
+        case 24: SwapRedBlue24(row.data(), out, m_uiWidth); break;
+        default: SwapRedBlue32(row.data(), out, m_uiWidth); break;
         }
     }
     pixels->SetPalette(palette.Get());

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <bit>
 #include <cstring>
 
 bool NiImageReader::ExtensionIsOneOf(const char* extension, std::initializer_list<const char*> known)
@@ -43,6 +44,103 @@ NiRefPtr<NiPixelData> NiImageReader::PixelsFor(NiPixelData* reuse, uint32_t widt
     return made;
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define NI_BYTE_SHUFFLES 1
+using NiBytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Processors since 2006 shuffle 16 bytes in one step; older ones take the word path.
+bool HasByteShuffle()
+{
+    static const bool s_bHas = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return s_bHas;
+}
+
+// Five pixels a step. The 16th byte stored is the next pixel's first, written as
+// it was read, so in place and apart both hold; 6 pixels keep both inside.
+__attribute__((target("ssse3"))) void Shuffle24(const uint8_t*& in, uint8_t*& out, uint32_t& count)
+{
+    for (; count >= 6; count -= 5, in += 15, out += 15) {
+        NiBytes16 v;
+        std::memcpy(&v, in, 16);
+        v = __builtin_shufflevector(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+        std::memcpy(out, &v, 16);
+    }
+}
+
+__attribute__((target("ssse3"))) void Shuffle32(const uint8_t*& in, uint8_t*& out, uint32_t& count)
+{
+    for (; count >= 4; count -= 4, in += 16, out += 16) {
+        NiBytes16 v;
+        std::memcpy(&v, in, 16);
+        v = __builtin_shufflevector(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        std::memcpy(out, &v, 16);
+    }
+}
+#endif
+
+}  // namespace
+
+void NiImageReader::SwapRedBlue24(const uint8_t* in, uint8_t* pixels, uint32_t count)
+{
+#ifdef NI_BYTE_SHUFFLES
+    if (HasByteShuffle()) {
+        Shuffle24(in, pixels, count);
+    }
+#endif
+    uint32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels as three words: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+        for (; i + 4 <= count; i += 4, in += 12, pixels += 12) {
+            uint32_t w0, w1, w2;
+            std::memcpy(&w0, in, 4);
+            std::memcpy(&w1, in + 4, 4);
+            std::memcpy(&w2, in + 8, 4);
+            const uint32_t o0 = ((w0 >> 16) & 0xFFu) | (w0 & 0xFF00u) | ((w0 << 16) & 0xFF0000u) | ((w1 << 16) & 0xFF000000u);
+            const uint32_t o1 = (w1 & 0xFFu) | ((w0 >> 16) & 0xFF00u) | ((w2 << 16) & 0xFF0000u) | (w1 & 0xFF000000u);
+            const uint32_t o2 = ((w1 >> 16) & 0xFFu) | ((w2 >> 16) & 0xFF00u) | (w2 & 0xFF0000u) | ((w2 << 16) & 0xFF000000u);
+            std::memcpy(pixels, &o0, 4);
+            std::memcpy(pixels + 4, &o1, 4);
+            std::memcpy(pixels + 8, &o2, 4);
+        }
+    }
+    for (; i < count; ++i, in += 3, pixels += 3) {
+        const uint8_t blue = in[0];
+        pixels[1] = in[1];
+        pixels[0] = in[2];
+        pixels[2] = blue;
+    }
+}
+
+void NiImageReader::SwapRedBlue32(const uint8_t* in, uint8_t* pixels, uint32_t count)
+{
+#ifdef NI_BYTE_SHUFFLES
+    if (HasByteShuffle()) {
+        Shuffle32(in, pixels, count);
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (uint32_t i = 0; i < count; ++i, in += 4, pixels += 4) {
+            uint32_t w;
+            std::memcpy(&w, in, 4);
+            w = (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w << 16) & 0xFF0000u);
+            std::memcpy(pixels, &w, 4);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i, in += 4, pixels += 4) {
+            const uint8_t blue = in[0];
+            pixels[1] = in[1];
+            pixels[3] = in[3];
+            pixels[0] = in[2];
+            pixels[2] = blue;
+        }
+    }
+}
+
 bool NiImageInput::Refill()
 {
     m_ulConsumed += m_uiValid;
@@ -56,7 +154,7 @@ bool NiImageInput::Read(void* destination, uint32_t bytes)
     uint8_t* out = static_cast<uint8_t*>(destination);
     while (bytes > 0) {
         if (m_uiAt == m_uiValid) {
-            if (bytes >= kBuffer) {
+            if (bytes >= kDirect) {
                 // Large blocks go straight to the destination.
                 const uint32_t got = m_kStream.Read(out, bytes);
                 m_ulConsumed += got;

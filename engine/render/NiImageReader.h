@@ -47,6 +47,11 @@ protected:
     static NiRefPtr<NiPixelData> PixelsFor(NiPixelData* reuse, uint32_t width, uint32_t height,
                                            const NiPixelLayout& layout, uint32_t levels);
 
+    // Blue, green, red (, alpha) pixels into red, green, blue (, alpha); in and out
+    // are the same place or do not overlap.
+    static void SwapRedBlue24(const uint8_t* in, uint8_t* out, uint32_t count);
+    static void SwapRedBlue32(const uint8_t* in, uint8_t* out, uint32_t count);
+
     static uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
     static uint32_t Little32(const uint8_t* p)
     {
@@ -84,6 +89,8 @@ public:
 
 private:
     static constexpr uint32_t kBuffer = 16384;
+    // Reads of at least this size skip the buffer once it is empty.
+    static constexpr uint32_t kDirect = 1024;
 
     bool Refill();
 

@@ -107,47 +107,45 @@ bool NiTGAReader::ReadColourMap(NiImageInput& input, std::vector<MapEntry>& map)
     return true;
 }
 
-bool NiTGAReader::ConvertPixel(const uint8_t* in, uint8_t* out, const std::vector<MapEntry>& map) const
+bool NiTGAReader::ConvertPixels(const uint8_t* in, uint8_t* out, uint32_t count, const std::vector<MapEntry>& map) const
 {
     if (m_bMapped) {
-        const uint32_t index = m_uiDepth == 8 ? in[0] : Little16(in);
-        if (index < m_uiMapFirst || index - m_uiMapFirst >= map.size()) {
-            return false;
-        }
-        const MapEntry& m = map[index - m_uiMapFirst];
-        out[0] = m.red;
-        out[1] = m.green;
-        out[2] = m.blue;
-        if (m_uiMapEntryBits == 32) {
-            out[3] = m.alpha;
+        const uint32_t inBytes = m_uiDepth == 8 ? 1 : 2;
+        const uint32_t outBytes = m_uiMapEntryBits == 32 ? 4 : 3;
+        for (uint32_t i = 0; i < count; ++i, in += inBytes, out += outBytes) {
+            const uint32_t index = m_uiDepth == 8 ? in[0] : Little16(in);
+            if (index < m_uiMapFirst || index - m_uiMapFirst >= map.size()) {
+                return false;
+            }
+            const MapEntry& m = map[index - m_uiMapFirst];
+            out[0] = m.red;
+            out[1] = m.green;
+            out[2] = m.blue;
+            if (outBytes == 4) {
+                out[3] = m.alpha;
+            }
         }
         return true;
     }
     switch (m_uiDepth) {
     case 8:
-        out[0] = in[0];
-        out[1] = in[0];
-        out[2] = in[0];
+        for (uint32_t i = 0; i < count; ++i, out += 3) {
+            out[0] = in[i];
+            out[1] = in[i];
+            out[2] = in[i];
+        }
         break;
     case 15:
-    case 16: {
-        const uint32_t v = Little16(in);
-        out[0] = uint8_t(((v >> 10) & 0x1F) << 3);
-        out[1] = uint8_t(((v >> 5) & 0x1F) << 3);
-        out[2] = uint8_t((v & 0x1F) << 3);
+    case 16:
+        for (uint32_t i = 0; i < count; ++i, in += 2, out += 3) {
+            const uint32_t v = Little16(in);
+            out[0] = uint8_t(((v >> 10) & 0x1F) << 3);
+            out[1] = uint8_t(((v >> 5) & 0x1F) << 3);
+            out[2] = uint8_t((v & 0x1F) << 3);
+        }
         break;
-    }
-    case 24:
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        break;
-    default:
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        out[3] = in[3];
-        break;
+    case 24: SwapRedBlue24(in, out, count); break;
+    default: SwapRedBlue32(in, out, count); break;
     }
     return true;
 }
@@ -178,52 +176,50 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
             if (!input.Read(row.data(), uint32_t(row.size()))) {
                 return nullptr;
             }
-            uint8_t* out = rowStart(r);
-            const uint8_t* in = row.data();
-            for (uint32_t x = 0; x < m_uiWidth; ++x, in += inBytes, out += outBytes) {
-                if (!ConvertPixel(in, out, map)) {
-                    return nullptr;
-                }
+            if (!ConvertPixels(row.data(), rowStart(r), m_uiWidth, map)) {
+                return nullptr;
             }
         }
         return pixels;
     }
 
     // Packets run on across row ends, and stop at the last pixel of the image.
-    const uint64_t total = uint64_t(m_uiWidth) * m_uiHeight;
-    uint64_t done = 0;
     uint32_t x = 0;
     uint32_t r = 0;
     uint8_t* out = rowStart(0);
     uint8_t packet[128 * 4];
     uint8_t converted[4] = {};
-    while (done < total) {
+    while (r < m_uiHeight) {
         uint8_t header = 0;
         if (!input.ReadByte(header)) {
             return nullptr;
         }
-        const uint64_t left = total - done;
-        const uint32_t count = uint32_t(left < (header & 0x7Fu) + 1u ? left : (header & 0x7Fu) + 1u);
         const bool run = (header & 0x80) != 0;
-        if (!input.Read(packet, (run ? 1 : count) * inBytes)) {
+        uint32_t count = (header & 0x7Fu) + 1u;
+        if (run && (!input.Read(packet, inBytes) || !ConvertPixels(packet, converted, 1, map))) {
             return nullptr;
         }
-        if (run && !ConvertPixel(packet, converted, map)) {
-            return nullptr;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
+        while (count > 0 && r < m_uiHeight) {
+            const uint32_t span = count < m_uiWidth - x ? count : m_uiWidth - x;
             if (run) {
-                std::memcpy(out, converted, outBytes);
-            } else if (!ConvertPixel(packet + i * inBytes, out, map)) {
-                return nullptr;
+                for (uint32_t i = 0; i < span; ++i, out += outBytes) {
+                    std::memcpy(out, converted, outBytes);
+                }
+            } else {
+                if (!input.Read(packet, span * inBytes) || !ConvertPixels(packet, out, span, map)) {
+                    return nullptr;
+                }
+                out += uint64_t(span) * outBytes;
             }
-            out += outBytes;
-            if (++x == m_uiWidth && ++r < m_uiHeight) {
+            count -= span;
+            x += span;
+            if (x == m_uiWidth) {
                 x = 0;
-                out = rowStart(r);
+                if (++r < m_uiHeight) {
+                    out = rowStart(r);
+                }
             }
         }
-        done += count;
     }
     return pixels;
 }

@@ -27,8 +27,8 @@ private:
     };
 
     bool ReadColourMap(NiImageInput& input, std::vector<MapEntry>& map) const;
-    // Converts one file pixel into the output; false for an index outside the map.
-    bool ConvertPixel(const uint8_t* in, uint8_t* out, const std::vector<MapEntry>& map) const;
+    // Converts count file pixels into the output; false for an index outside the map.
+    bool ConvertPixels(const uint8_t* in, uint8_t* out, uint32_t count, const std::vector<MapEntry>& map) const;
 
     uint32_t m_uiWidth = 0;
     uint32_t m_uiHeight = 0;
