@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -711,4 +712,58 @@ TEST(NiImageReaderTest, NifOfAnythingButOnePixelDataGivesNull)
     // The reader's stream serves the next file as well.
     EXPECT_TRUE(Read(reader, SaveRoots({a.Get()})));
     ExpectEveryCutFails(reader, SaveRoots({a.Get()}), "pixel data");
+}
+
+TEST(NiImageReaderTest, WideRowsReorderEveryPixel)
+{
+    // Rows long enough for the reordering's wide steps and its tail: every stored
+    // pixel's first and third bytes change places.
+    for (uint32_t bytesPerPixel : {3u, 4u}) {
+        for (uint32_t width : {5u, 6u, 11u, 13u, 40u}) {
+            const uint32_t height = 2;
+            const uint32_t padded = (width * bytesPerPixel + 3) & ~3u;
+            Bytes rows(size_t(padded) * height, 0);
+            Bytes expected(size_t(width) * height * bytesPerPixel);
+            for (uint32_t r = 0; r < height; ++r) {
+                for (uint32_t x = 0; x < width; ++x) {
+                    uint8_t* in = rows.data() + size_t(r) * padded + size_t(x) * bytesPerPixel;
+                    // Stored bottom row first: file row r is image row height - 1 - r.
+                    uint8_t* out = expected.data() + (size_t(height - 1 - r) * width + x) * bytesPerPixel;
+                    for (uint32_t c = 0; c < bytesPerPixel; ++c) {
+                        in[c] = uint8_t(r * 97 + x * 5 + c + 1);
+                    }
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                    if (bytesPerPixel == 4) {
+                        out[3] = in[3];
+                    }
+                }
+            }
+            NiBMPReader bmp;
+            NiRefPtr<NiPixelData> p = Read(bmp, BmpFile(int32_t(width), int32_t(height), bytesPerPixel * 8, {}, rows));
+            ASSERT_TRUE(p) << width;
+            EXPECT_EQ(Level(*p), expected) << "BMP " << bytesPerPixel << " x " << width;
+
+            // The same rows unpadded as a Targa, and as raw packets of 3 pixels.
+            Bytes plain;
+            Bytes packed;
+            for (uint32_t r = 0; r < height; ++r) {
+                const auto start = rows.begin() + long(size_t(r) * padded);
+                plain.insert(plain.end(), start, start + long(width * bytesPerPixel));
+            }
+            for (size_t at = 0; at < plain.size(); at += 3 * bytesPerPixel) {
+                const size_t n = std::min<size_t>(3 * bytesPerPixel, plain.size() - at);
+                packed.push_back(uint8_t(n / bytesPerPixel - 1));
+                packed.insert(packed.end(), plain.begin() + long(at), plain.begin() + long(at + n));
+            }
+            NiTGAReader tga;
+            p = Read(tga, TgaFile(Tga(2, width, height, bytesPerPixel * 8), plain));
+            ASSERT_TRUE(p) << width;
+            EXPECT_EQ(Level(*p), expected) << "TGA " << bytesPerPixel << " x " << width;
+            p = Read(tga, TgaFile(Tga(10, width, height, bytesPerPixel * 8), packed));
+            ASSERT_TRUE(p) << width;
+            EXPECT_EQ(Level(*p), expected) << "TGA packets " << bytesPerPixel << " x " << width;
+        }
+    }
 }
