@@ -50,46 +50,103 @@ NiRefPtr<NiPixelData> NiSGIReader::ReadImage(NiByteStream& stream, NiPixelData* 
     return read ? pixels : nullptr;
 }
 
-void NiSGIReader::StoreRow(NiPixelData& pixels, uint32_t channel, uint32_t fileRow, const uint8_t* values) const
+namespace {
+
+// Reads bytes bytes whole. A count the file cannot back fails without a large
+// allocation: the buffer starts at what a sound file of the image holds (likely,
+// at most kFirstBlock) and beyond that grows only as the file delivers.
+bool ReadWhole(NiImageInput& input, uint64_t bytes, uint64_t likely, std::vector<uint8_t>& data)
+{
+    constexpr uint64_t kFirstBlock = 16u << 20;
+    constexpr uint64_t kPiece = 65536;
+    uint64_t next = bytes < likely ? bytes : likely;
+    next = next < kFirstBlock ? next : kFirstBlock;
+    data.clear();
+    while (true) {
+        const size_t at = data.size();
+        data.resize(size_t(next));
+        if (!input.Read(data.data() + at, uint32_t(next - at))) {
+            return false;
+        }
+        if (next == bytes) {
+            return true;
+        }
+        // Doubling, in steps of at most 1 GiB.
+        const uint64_t step = next < (uint64_t(1) << 30) ? next : (uint64_t(1) << 30);
+        const uint64_t grown = next + (step > kPiece ? step : kPiece);
+        next = grown < bytes ? grown : bytes;
+    }
+}
+
+}  // namespace
+
+void NiSGIReader::StoreRow(NiPixelData& pixels, uint32_t fileRow, const uint8_t* const channels[4]) const
 {
     // The file's first row is the bottom row of the image.
-    const uint32_t stride = pixels.BytesPerPixel();
-    uint8_t* out = pixels.LevelPixels(0) + uint64_t(m_uiHeight - 1 - fileRow) * m_uiWidth * stride;
-    const bool grey = m_uiChannels <= 2 && channel == 0;
-    // Grey and alpha: the second channel is alpha.
-    const uint32_t slot = m_uiChannels == 2 && channel == 1 ? 3 : channel;
-    for (uint32_t x = 0; x < m_uiWidth; ++x, out += stride) {
-        const uint8_t v = values[x];
-        if (grey) {
-            out[0] = v;
-            out[1] = v;
-            out[2] = v;
-        } else {
-            out[slot] = v;
+    uint8_t* out = pixels.LevelPixels(0) + uint64_t(m_uiHeight - 1 - fileRow) * m_uiWidth * pixels.BytesPerPixel();
+    const uint8_t* c0 = channels[0];
+    const uint8_t* c1 = channels[1];
+    const uint8_t* c2 = channels[2];
+    const uint8_t* c3 = channels[3];
+    const uint32_t width = m_uiWidth;
+    switch (m_uiChannels) {
+    case 1:
+        // Grey.
+        for (uint32_t x = 0; x < width; ++x, out += 3) {
+            out[0] = out[1] = out[2] = c0[x];
         }
+        break;
+    case 2:
+        // Grey and alpha.
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            out[0] = out[1] = out[2] = c0[x];
+            out[3] = c1[x];
+        }
+        break;
+    case 3:
+        for (uint32_t x = 0; x < width; ++x, out += 3) {
+            out[0] = c0[x];
+            out[1] = c1[x];
+            out[2] = c2[x];
+        }
+        break;
+    default:
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            out[0] = c0[x];
+            out[1] = c1[x];
+            out[2] = c2[x];
+            out[3] = c3[x];
+        }
+        break;
     }
 }
 
 bool NiSGIReader::ReadPlain(NiImageInput& input, NiPixelData& pixels) const
 {
-    const uint32_t rowBytes = m_uiWidth * m_uiBytesPerChannel;
-    std::vector<uint8_t> row(rowBytes);
-    std::vector<uint8_t> values(m_uiWidth);
-    for (uint32_t c = 0; c < m_uiChannels; ++c) {
-        for (uint32_t r = 0; r < m_uiHeight; ++r) {
-            if (!input.Read(row.data(), rowBytes)) {
-                return false;
-            }
-            const uint8_t* v = row.data();
+    // Plane after plane, each row by row: all planes are read, then each row of the
+    // image takes its values from every plane.
+    const uint64_t planeBytes = uint64_t(m_uiWidth) * m_uiHeight * m_uiBytesPerChannel;
+    const uint64_t bytes = planeBytes * m_uiChannels;
+    std::vector<uint8_t> data;
+    if (!ReadWhole(input, bytes, bytes, data)) {
+        return false;
+    }
+    std::vector<uint8_t> high(m_uiBytesPerChannel == 2 ? size_t(m_uiWidth) * m_uiChannels : 0);
+    for (uint32_t r = 0; r < m_uiHeight; ++r) {
+        const uint8_t* channels[4] = {};
+        for (uint32_t c = 0; c < m_uiChannels; ++c) {
+            const uint8_t* row = data.data() + c * planeBytes + uint64_t(r) * m_uiWidth * m_uiBytesPerChannel;
             if (m_uiBytesPerChannel == 2) {
                 // The high-order byte comes first.
+                uint8_t* kept = high.data() + size_t(c) * m_uiWidth;
                 for (uint32_t x = 0; x < m_uiWidth; ++x) {
-                    values[x] = row[2 * x];
+                    kept[x] = row[2 * x];
                 }
-                v = values.data();
+                row = kept;
             }
-            StoreRow(pixels, c, r, v);
+            channels[c] = row;
         }
+        StoreRow(pixels, r, channels);
     }
     return true;
 }
@@ -107,57 +164,62 @@ bool NiSGIReader::ReadRunLength(NiImageInput& input, NiPixelData& pixels) const
     for (uint32_t i = 0; i < rows; ++i) {
         dataBytes += Big32(tables.data() + size_t(rows) * 4 + size_t(i) * 4);
     }
-    // The data behind the tables, read whole; it grows only as the file delivers.
+    // The data behind the tables, read whole. A row of packets of 127 values
+    // takes at most width + width / 127 + 2 bytes.
     std::vector<uint8_t> data;
-    constexpr uint32_t kPiece = 65536;
-    while (data.size() < dataBytes) {
-        const uint64_t left = dataBytes - data.size();
-        const uint32_t piece = left < kPiece ? uint32_t(left) : kPiece;
-        const size_t at = data.size();
-        data.resize(at + piece);
-        if (!input.Read(data.data() + at, piece)) {
-            return false;
-        }
+    if (!ReadWhole(input, dataBytes, uint64_t(rows) * (m_uiWidth + m_uiWidth / 127 + 2), data)) {
+        return false;
     }
 
-    std::vector<uint8_t> values(m_uiWidth);
-    for (uint32_t c = 0; c < m_uiChannels; ++c) {
-        for (uint32_t r = 0; r < m_uiHeight; ++r) {
+    std::vector<uint8_t> values(size_t(m_uiWidth) * m_uiChannels);
+    for (uint32_t r = 0; r < m_uiHeight; ++r) {
+        const uint8_t* channels[4] = {};
+        for (uint32_t c = 0; c < m_uiChannels; ++c) {
             const uint32_t i = c * m_uiHeight + r;
             const uint64_t offset = Big32(tables.data() + size_t(i) * 4);
             const uint64_t length = Big32(tables.data() + size_t(rows) * 4 + size_t(i) * 4);
             if (offset < dataStart || offset - dataStart + length > dataBytes) {
                 return false;
             }
-            const uint8_t* in = data.data() + (offset - dataStart);
-            const uint8_t* end = in + length;
-            std::fill(values.begin(), values.end(), uint8_t(0));
-            uint32_t x = 0;
-            while (in < end) {
-                const uint8_t header = *in++;
-                const uint32_t count = header & 0x7F;
-                if (count == 0) {
-                    break;
-                }
-                if (count > m_uiWidth - x) {
-                    return false;
-                }
-                if ((header & 0x80) != 0) {
-                    if (count > uint64_t(end - in)) {
-                        return false;
-                    }
-                    std::memcpy(values.data() + x, in, count);
-                    in += count;
-                } else {
-                    if (in == end) {
-                        return false;
-                    }
-                    std::memset(values.data() + x, *in++, count);
-                }
-                x += count;
+            uint8_t* row = values.data() + size_t(c) * m_uiWidth;
+            if (!DecodeRow(data.data() + (offset - dataStart), uint32_t(length), row)) {
+                return false;
             }
-            StoreRow(pixels, c, r, values.data());
+            channels[c] = row;
         }
+        StoreRow(pixels, r, channels);
     }
+    return true;
+}
+
+bool NiSGIReader::DecodeRow(const uint8_t* in, uint32_t length, uint8_t* row) const
+{
+    const uint8_t* end = in + length;
+    uint32_t x = 0;
+    while (in < end) {
+        const uint8_t header = *in++;
+        const uint32_t count = header & 0x7F;
+        if (count == 0) {
+            break;
+        }
+        if (count > m_uiWidth - x) {
+            return false;
+        }
+        if ((header & 0x80) != 0) {
+            if (count > uint64_t(end - in)) {
+                return false;
+            }
+            std::memcpy(row + x, in, count);
+            in += count;
+        } else {
+            if (in == end) {
+                return false;
+            }
+            std::memset(row + x, *in++, count);
+        }
+        x += count;
+    }
+    // A row that ends early is zero to its end.
+    std::memset(row + x, 0, m_uiWidth - x);
     return true;
 }

@@ -21,8 +21,10 @@ public:
 private:
     bool ReadPlain(NiImageInput& input, NiPixelData& pixels) const;
     bool ReadRunLength(NiImageInput& input, NiPixelData& pixels) const;
-    // Puts one file row of one channel into its place in the pixels.
-    void StoreRow(NiPixelData& pixels, uint32_t channel, uint32_t fileRow, const uint8_t* values) const;
+    // Decodes one row's packets; false for packets past the row's width or bytes.
+    bool DecodeRow(const uint8_t* in, uint32_t length, uint8_t* row) const;
+    // Puts one file row, a row of values of each channel, into its place in the pixels.
+    void StoreRow(NiPixelData& pixels, uint32_t fileRow, const uint8_t* const channels[4]) const;
 
     uint32_t m_uiWidth = 0;
     uint32_t m_uiHeight = 0;
