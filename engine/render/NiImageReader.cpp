@@ -81,9 +81,44 @@ __attribute__((target("ssse3"))) void Shuffle32(const uint8_t*& in, uint8_t*& ou
         std::memcpy(out, &v, 16);
     }
 }
+
+// Sixteen pixels a step from three rows of values: red and green first, then blue.
+__attribute__((target("ssse3"))) void Interleave3(const uint8_t*& r, const uint8_t*& g, const uint8_t*& b,
+                                                  uint8_t*& out, uint32_t& count)
+{
+    for (; count >= 16; count -= 16, r += 16, g += 16, b += 16, out += 48) {
+        NiBytes16 vr, vg, vb;
+        std::memcpy(&vr, r, 16);
+        std::memcpy(&vg, g, 16);
+        std::memcpy(&vb, b, 16);
+        NiBytes16 o[3];
+        NiBytes16 t = __builtin_shufflevector(vr, vg, 0, 16, 0, 1, 17, 0, 2, 18, 0, 3, 19, 0, 4, 20, 0, 5);
+        o[0] = __builtin_shufflevector(t, vb, 0, 1, 16, 3, 4, 17, 6, 7, 18, 9, 10, 19, 12, 13, 20, 15);
+        t = __builtin_shufflevector(vr, vg, 21, 0, 6, 22, 0, 7, 23, 0, 8, 24, 0, 9, 25, 0, 10, 26);
+        o[1] = __builtin_shufflevector(t, vb, 0, 21, 2, 3, 22, 5, 6, 23, 8, 9, 24, 11, 12, 25, 14, 15);
+        t = __builtin_shufflevector(vr, vg, 0, 11, 27, 0, 12, 28, 0, 13, 29, 0, 14, 30, 0, 15, 31, 0);
+        o[2] = __builtin_shufflevector(t, vb, 26, 1, 2, 27, 4, 5, 28, 7, 8, 29, 10, 11, 30, 13, 14, 31);
+        std::memcpy(out, o, 48);
+    }
+}
 #endif
 
 }  // namespace
+
+void NiImageReader::InterleaveRgb(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* out,
+                                  uint32_t count)
+{
+#ifdef NI_BYTE_SHUFFLES
+    if (HasByteShuffle()) {
+        Interleave3(red, green, blue, out, count);
+    }
+#endif
+    for (uint32_t x = 0; x < count; ++x, out += 3) {
+        out[0] = red[x];
+        out[1] = green[x];
+        out[2] = blue[x];
+    }
+}
 
 void NiImageReader::SwapRedBlue24(const uint8_t* in, uint8_t* pixels, uint32_t count)
 {

@@ -51,6 +51,9 @@ protected:
     // are the same place or do not overlap.
     static void SwapRedBlue24(const uint8_t* in, uint8_t* out, uint32_t count);
     static void SwapRedBlue32(const uint8_t* in, uint8_t* out, uint32_t count);
+    // Rows of red, green and blue values into red, green, blue pixels.
+    static void InterleaveRgb(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* out,
+                              uint32_t count);
 
     static uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
     static uint32_t Little32(const uint8_t* p)

@@ -103,13 +103,7 @@ void NiSGIReader::StoreRow(NiPixelData& pixels, uint32_t fileRow, const uint8_t*
             out[3] = c1[x];
         }
         break;
-    case 3:
-        for (uint32_t x = 0; x < width; ++x, out += 3) {
-            out[0] = c0[x];
-            out[1] = c1[x];
-            out[2] = c2[x];
-        }
-        break;
+    case 3: InterleaveRgb(c0, c1, c2, out, width); break;
     default:
         for (uint32_t x = 0; x < width; ++x, out += 4) {
             out[0] = c0[x];
