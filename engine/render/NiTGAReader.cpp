@@ -201,9 +201,15 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
         }
         while (count > 0 && r < m_uiHeight) {
             const uint32_t span = count < m_uiWidth - x ? count : m_uiWidth - x;
-            if (run) {
-                for (uint32_t i = 0; i < span; ++i, out += outBytes) {
-                    std::memcpy(out, converted, outBytes);
+            if (run && outBytes == 4) {
+                for (uint32_t i = 0; i < span; ++i, out += 4) {
+                    std::memcpy(out, converted, 4);
+                }
+            } else if (run) {
+                for (uint32_t i = 0; i < span; ++i, out += 3) {
+                    out[0] = converted[0];
+                    out[1] = converted[1];
+                    out[2] = converted[2];
                 }
             } else {
                 if (!input.Read(packet, span * inBytes) || !ConvertPixels(packet, out, span, map)) {
