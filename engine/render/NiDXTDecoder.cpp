@@ -20,20 +20,12 @@ Colour Blend(const Colour& a, uint32_t wa, const Colour& b, uint32_t wb)
     return {(a.red * wa + b.red * wb) / sum, (a.green * wa + b.green * wb) / sum, (a.blue * wa + b.blue * wb) / sum};
 }
 
-// The colours that the 2-bit indices (four a byte, one byte a row, least
-// significant first) pick for the 16 pixels; alpha too when alphas are given.
-void WriteIndexed(const uint8_t* indexRows, const Colour colours[4], const uint8_t* alphas, uint8_t* pixels)
+void Store(uint8_t out[4], const Colour& c, uint8_t alpha)
 {
-    for (uint32_t p = 0; p < 16; ++p) {
-        const uint32_t index = (indexRows[p / 4] >> (2 * (p % 4))) & 3;
-        uint8_t* out = pixels + p * 4;
-        out[0] = uint8_t(colours[index].red);
-        out[1] = uint8_t(colours[index].green);
-        out[2] = uint8_t(colours[index].blue);
-        if (alphas != nullptr) {
-            out[3] = alphas[index];
-        }
-    }
+    out[0] = uint8_t(c.red);
+    out[1] = uint8_t(c.green);
+    out[2] = uint8_t(c.blue);
+    out[3] = alpha;
 }
 
 }  // namespace
@@ -46,18 +38,18 @@ NiDXTDecoder::NiDXTDecoder()
     }
 }
 
-void NiDXTDecoder::DecodeDXT3Alpha(uint8_t* pixels)
+void NiDXTDecoder::DecodeDXT3Alpha(uint8_t alphas[16])
 {
     // Two pixels a byte, the low nibble first.
     for (uint32_t i = 0; i < 8; ++i) {
         const uint8_t* pair = m_aaucNibbles[m_pucRead[i]];
-        pixels[(2 * i) * 4 + 3] = pair[0];
-        pixels[(2 * i + 1) * 4 + 3] = pair[1];
+        alphas[2 * i] = pair[0];
+        alphas[2 * i + 1] = pair[1];
     }
     m_pucRead += 8;
 }
 
-void NiDXTDecoder::DecodeDXT5Alpha(uint8_t* pixels)
+void NiDXTDecoder::DecodeDXT5Alpha(uint8_t alphas[16])
 {
     const uint32_t a0 = m_pucRead[0];
     const uint32_t a1 = m_pucRead[1];
@@ -79,37 +71,59 @@ void NiDXTDecoder::DecodeDXT5Alpha(uint8_t* pixels)
         bits |= uint64_t(m_pucRead[2 + i]) << (8 * i);
     }
     for (uint32_t p = 0; p < 16; ++p) {
-        pixels[p * 4 + 3] = palette[(bits >> (3 * p)) & 7];
+        alphas[p] = palette[(bits >> (3 * p)) & 7];
     }
     m_pucRead += 8;
 }
 
-void NiDXTDecoder::DecodeDXT1Colour(uint8_t* pixels)
+void NiDXTDecoder::WriteIndexed(const uint8_t colours[4][4], const uint8_t* alphas, const Target& target) const
+{
+    // Four indices a byte, least significant first, one byte a row.
+    const uint8_t* indices = m_pucRead + 4;
+    for (uint32_t y = 0; y < target.rows; ++y) {
+        uint8_t* out = target.first + uint64_t(y) * m_uiStride;
+        const uint32_t row = indices[y];
+        for (uint32_t x = 0; x < target.columns; ++x, out += 4) {
+            std::memcpy(out, colours[(row >> (2 * x)) & 3], 4);
+            if (alphas != nullptr) {
+                out[3] = alphas[4 * y + x];
+            }
+        }
+    }
+}
+
+void NiDXTDecoder::DecodeDXT1Colour(const uint8_t* alphas, const Target& target)
 {
     const uint32_t c0 = uint32_t(m_pucRead[0] | (m_pucRead[1] << 8));
     const uint32_t c1 = uint32_t(m_pucRead[2] | (m_pucRead[3] << 8));
     const Colour e0 = Expand565(c0);
     const Colour e1 = Expand565(c1);
-    Colour colours[4] = {e0, e1, {}, {}};
-    uint8_t alphas[4] = {255, 255, 255, 255};
+    uint8_t colours[4][4];
+    Store(colours[0], e0, 255);
+    Store(colours[1], e1, 255);
     if (c0 <= c1) {
-        colours[2] = Blend(e0, 1, e1, 1);
-        colours[3] = colours[2];
-        alphas[3] = 0;
+        // The average, opaque and then transparent.
+        const Colour average = Blend(e0, 1, e1, 1);
+        Store(colours[2], average, 255);
+        Store(colours[3], average, 0);
     } else {
-        colours[2] = Blend(e0, 2, e1, 1);
-        colours[3] = Blend(e0, 1, e1, 2);
+        Store(colours[2], Blend(e0, 2, e1, 1), 255);
+        Store(colours[3], Blend(e0, 1, e1, 2), 255);
     }
-    WriteIndexed(m_pucRead + 4, colours, alphas, pixels);
+    WriteIndexed(colours, alphas, target);
     m_pucRead += 8;
 }
 
-void NiDXTDecoder::DecodeFourColours(uint8_t* pixels)
+void NiDXTDecoder::DecodeFourColours(const uint8_t* alphas, const Target& target)
 {
     const Colour e0 = Expand565(uint32_t(m_pucRead[0] | (m_pucRead[1] << 8)));
     const Colour e1 = Expand565(uint32_t(m_pucRead[2] | (m_pucRead[3] << 8)));
-    const Colour colours[4] = {e0, e1, Blend(e0, 2, e1, 1), Blend(e0, 1, e1, 2)};
-    WriteIndexed(m_pucRead + 4, colours, nullptr, pixels);
+    uint8_t colours[4][4];
+    Store(colours[0], e0, 255);
+    Store(colours[1], e1, 255);
+    Store(colours[2], Blend(e0, 2, e1, 1), 255);
+    Store(colours[3], Blend(e0, 1, e1, 2), 255);
+    WriteIndexed(colours, alphas, target);
     m_pucRead += 8;
 }
 
@@ -145,25 +159,22 @@ NiRefPtr<NiPixelData> NiDXTDecoder::Decompress(const NiPixelData& compressed)
             return nullptr;
         }
     }
+    uint8_t alphas[16];
     for (uint32_t level = 0; level < levels; ++level) {
         const uint32_t width = out->Width(level);
         const uint32_t height = out->Height(level);
         m_uiStride = width * 4;
         m_pucRead = compressed.LevelPixels(level);
         uint8_t* target = out->LevelPixels(level);
-        uint8_t block[16 * 4];
         for (uint32_t by = 0; by < height; by += 4) {
             for (uint32_t bx = 0; bx < width; bx += 4) {
                 if (m_pfnAlpha != nullptr) {
-                    (this->*m_pfnAlpha)(block);
+                    (this->*m_pfnAlpha)(alphas);
                 }
-                (this->*m_pfnColour)(block);
                 // Only the pixels inside the image.
-                const uint32_t rows = height - by < 4 ? height - by : 4;
-                const uint32_t columns = width - bx < 4 ? width - bx : 4;
-                for (uint32_t y = 0; y < rows; ++y) {
-                    std::memcpy(target + uint64_t(by + y) * m_uiStride + uint64_t(bx) * 4, block + y * 16, columns * 4);
-                }
+                const Target block = {target + uint64_t(by) * m_uiStride + uint64_t(bx) * 4,
+                                      width - bx < 4 ? width - bx : 4, height - by < 4 ? height - by : 4};
+                (this->*m_pfnColour)(m_pfnAlpha != nullptr ? alphas : nullptr, block);
             }
         }
     }

@@ -17,17 +17,29 @@ public:
     NiRefPtr<NiPixelData> Decompress(const NiPixelData& compressed);
 
 private:
-    // The 16 pixels of one block, four bytes each (red, green, blue, alpha), row by row.
-    using BlockRoutine = void (NiDXTDecoder::*)(uint8_t* pixels);
+    // Where one block's pixels go: the first pixel, and how many columns and rows
+    // of the block lie inside the image (the row stride is m_uiStride).
+    struct Target {
+        uint8_t* first;
+        uint32_t columns;
+        uint32_t rows;
+    };
+    // The alpha block into 16 alpha values, row by row.
+    using AlphaRoutine = void (NiDXTDecoder::*)(uint8_t alphas[16]);
+    // The colour block into the target; alphas (from the alpha block) or null.
+    using ColourRoutine = void (NiDXTDecoder::*)(const uint8_t* alphas, const Target& target);
 
-    void DecodeDXT3Alpha(uint8_t* pixels);
-    void DecodeDXT5Alpha(uint8_t* pixels);
-    void DecodeDXT1Colour(uint8_t* pixels);
-    // DXT3 and DXT5: always four colours, red, green and blue only.
-    void DecodeFourColours(uint8_t* pixels);
+    void DecodeDXT3Alpha(uint8_t alphas[16]);
+    void DecodeDXT5Alpha(uint8_t alphas[16]);
+    void DecodeDXT1Colour(const uint8_t* alphas, const Target& target);
+    // DXT3 and DXT5: always four colours; the alpha comes from the alpha block.
+    void DecodeFourColours(const uint8_t* alphas, const Target& target);
+    // Writes the pixels the block's 2-bit indices pick from the four colours
+    // (red, green, blue, alpha each), the alpha replaced when alphas are given.
+    void WriteIndexed(const uint8_t colours[4][4], const uint8_t* alphas, const Target& target) const;
 
-    BlockRoutine m_pfnAlpha = nullptr;  // none for DXT1
-    BlockRoutine m_pfnColour = nullptr;
+    AlphaRoutine m_pfnAlpha = nullptr;  // none for DXT1
+    ColourRoutine m_pfnColour = nullptr;
     const uint8_t* m_pucRead = nullptr;
     uint32_t m_uiStride = 0;  // output row, in bytes
     // For a byte v: (v & 15) and (v >> 4) expanded from 4 to 8 bits.
