@@ -24,21 +24,23 @@ bool NiBMPReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
         !SideInRange(fileHeight < 0 ? -fileHeight : fileHeight)) {
         return false;
     }
+    NiPixelLayout fileLayout;
     switch (bits) {
     case 4:
     case 8:
-        m_kLayout = NiPixelLayout::PAL8;
+        fileLayout = NiPixelLayout::PAL8;
         if (colours == 0) {
             colours = 1u << bits;
         }
         break;
-    case 24: m_kLayout = NiPixelLayout::RGB24; break;
-    case 32: m_kLayout = NiPixelLayout::RGBA32; break;
+    case 24: fileLayout = NiPixelLayout::RGB24; break;
+    case 32: fileLayout = NiPixelLayout::RGBA32; break;
     default: return false;
     }
     if (colours > kMaxColours) {
         return false;
     }
+    m_kLayout = fileLayout;
     m_uiWidth = uint32_t(fileWidth);
     m_uiHeight = uint32_t(fileHeight < 0 ? -fileHeight : fileHeight);
     m_bTopDown = fileHeight < 0;

@@ -43,14 +43,13 @@ bool NiTGAReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
         return false;
     }
     const bool mapped = base == 1;
-    if (hasMap) {
-        if (mapFirst + mapLength + 1 >= kMapLimit ||
-            (mapBits != 8 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)) {
-            return false;
-        }
+    if (hasMap && mapFirst + mapLength + 1 >= kMapLimit) {
+        return false;
     }
-    // A colour-mapped image needs a map, and its pixels are indices of 8 or 16 bits.
-    if (mapped && (!hasMap || depth > 16)) {
+    // A colour-mapped image needs a map of entries it can read, and its pixels are
+    // indices of 8 or 16 bits. The map of another image is only skipped.
+    if (mapped && (!hasMap || depth > 16 ||
+                   (mapBits != 8 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32))) {
         return false;
     }
     if (!SideInRange(fileWidth) || !SideInRange(fileHeight)) {
@@ -84,6 +83,9 @@ bool NiTGAReader::ReadColourMap(NiImageInput& input, std::vector<MapEntry>& map)
         return true;
     }
     const uint32_t entryBytes = BytesFor(m_uiMapEntryBits);
+    if (!m_bMapped) {
+        return input.Skip(uint64_t(m_uiMapLength) * entryBytes);
+    }
     std::vector<uint8_t> raw(size_t(m_uiMapLength) * entryBytes);
     if (!input.Read(raw.data(), uint32_t(raw.size()))) {
         return false;

@@ -351,6 +351,12 @@ TEST(NiImageReaderTest, TgaColourMapsOfEachEntrySize)
 TEST(NiImageReaderTest, TgaGreyAndTrueColourDepths)
 {
     NiTGAReader reader;
+    // A true-colour image's colour map is skipped, whatever its entry size:
+    // two entries of 12 bits take 2 bytes each.
+    TgaHeader withMap = Tga(2, 1, 1, 24);
+    withMap.mapType = 1;
+    withMap.mapLength = 2;
+    withMap.mapBits = 12;
     const struct {
         TgaHeader header;
         Bytes pixels;
@@ -358,6 +364,7 @@ TEST(NiImageReaderTest, TgaGreyAndTrueColourDepths)
         Bytes expected;
     } cases[] = {
         {Tga(3, 2, 1, 8), {7, 200}, NiPixelLayout::RGB24, {7, 7, 7, 200, 200, 200}},
+        {withMap, {9, 9, 9, 9, 1, 2, 3}, NiPixelLayout::RGB24, {3, 2, 1}},
         {Tga(11, 3, 1, 8), {0x82, 9}, NiPixelLayout::RGB24, {9, 9, 9, 9, 9, 9, 9, 9, 9}},
         {Tga(2, 2, 1, 16), {0xFF, 0x7F, 0x21, 0x84}, NiPixelLayout::RGB24, {248, 248, 248, 8, 8, 8}},
         {Tga(2, 1, 1, 15), {0x00, 0x7C}, NiPixelLayout::RGB24, {248, 0, 0}},
