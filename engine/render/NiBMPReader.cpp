@@ -47,17 +47,12 @@ bool NiBMPReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
     m_uiBits = bits;
     m_uiColours = colours;
     m_uiPixelOffset = Little32(h + 10);
-    width = m_uiWidth;
-    height = m_uiHeight;
-    layout = m_kLayout;
-    flag = true;
-    return true;
+    return GiveHeader(width, height, layout, flag, true);
 }
 
 NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
-    if (!pixels) {
+    if (!ReadHeaderOnly(stream)) {
         return nullptr;
     }
     NiImageInput input(stream);
@@ -83,11 +78,19 @@ NiRefPtr<NiPixelData> NiBMPReader::ReadImage(NiByteStream& stream, NiPixelData* 
 
     // Rows are padded to four bytes.
     const uint32_t rowBytes = uint32_t(((uint64_t(m_uiWidth) * m_uiBits + 31) / 32) * 4);
-    const uint32_t outBytes = pixels->BytesPerPixel() * m_uiWidth;
+    const uint32_t outBytes = m_kLayout.BitsPerPixel() / 8 * m_uiWidth;
     std::vector<uint8_t> row(rowBytes);
+    NiRefPtr<NiPixelData> pixels;
     for (uint32_t r = 0; r < m_uiHeight; ++r) {
         if (!input.Read(row.data(), rowBytes)) {
             return nullptr;
+        }
+        if (!pixels) {
+            // The first row is there: the image is worth its memory.
+            pixels = PixelsFor(reuse);
+            if (!pixels) {
+                return nullptr;
+            }
         }
         uint8_t* out = pixels->LevelPixels(0) + uint64_t(m_bTopDown ? r : m_uiHeight - 1 - r) * outBytes;
         switch (m_uiBits) {

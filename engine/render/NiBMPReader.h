@@ -17,9 +17,6 @@ public:
                     bool& flag) override;
 
 private:
-    uint32_t m_uiWidth = 0;
-    uint32_t m_uiHeight = 0;
-    NiPixelLayout m_kLayout;
     bool m_bTopDown = false;
     uint32_t m_uiBits = 0;
     uint32_t m_uiColours = 0;     // entries of the colour table

@@ -65,16 +65,15 @@ bool NiDDSReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
     m_uiHeight = fileHeight;
     m_kLayout = NiPixelLayout(kind);
     m_uiLevels = levels;
-    width = m_uiWidth;
-    height = m_uiHeight;
-    layout = m_kLayout;
-    flag = levels > 1;
-    return true;
+    return GiveHeader(width, height, layout, flag, levels > 1);
 }
 
 NiRefPtr<NiPixelData> NiDDSReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
+    if (!ReadHeaderOnly(stream)) {
+        return nullptr;
+    }
+    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse);
     if (!pixels) {
         return nullptr;
     }

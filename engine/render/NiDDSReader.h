@@ -19,8 +19,5 @@ public:
 private:
     uint32_t HeaderLevels() const override { return m_uiLevels; }
 
-    uint32_t m_uiWidth = 0;
-    uint32_t m_uiHeight = 0;
-    NiPixelLayout m_kLayout;
     uint32_t m_uiLevels = 0;
 };

@@ -18,26 +18,33 @@ bool NiImageReader::ExtensionIsOneOf(const char* extension, std::initializer_lis
     return false;
 }
 
-NiRefPtr<NiPixelData> NiImageReader::BeginImage(NiByteStream& stream, NiPixelData* reuse)
+bool NiImageReader::ReadHeaderOnly(NiByteStream& stream)
 {
     uint32_t width = 0;
     uint32_t height = 0;
     NiPixelLayout layout;
     bool flag = false;
-    if (!ReadHeader(stream, width, height, layout, flag)) {
-        return nullptr;
-    }
-    return PixelsFor(reuse, width, height, layout, HeaderLevels());
+    return ReadHeader(stream, width, height, layout, flag);
 }
 
-NiRefPtr<NiPixelData> NiImageReader::PixelsFor(NiPixelData* reuse, uint32_t width, uint32_t height,
-                                               const NiPixelLayout& layout, uint32_t levels)
+bool NiImageReader::GiveHeader(uint32_t& width, uint32_t& height, NiPixelLayout& layout, bool& flag,
+                               bool value) const
 {
-    if (reuse != nullptr && reuse->Width() == width && reuse->Height() == height && reuse->Layout().SameAs(layout) &&
-        reuse->LevelCount() == levels) {
+    width = m_uiWidth;
+    height = m_uiHeight;
+    layout = m_kLayout;
+    flag = value;
+    return true;
+}
+
+NiRefPtr<NiPixelData> NiImageReader::PixelsFor(NiPixelData* reuse) const
+{
+    const uint32_t levels = HeaderLevels();
+    if (reuse != nullptr && reuse->Width() == m_uiWidth && reuse->Height() == m_uiHeight &&
+        reuse->Layout().SameAs(m_kLayout) && reuse->LevelCount() == levels) {
         return reuse;
     }
-    NiRefPtr<NiPixelData> made = new NiPixelData(width, height, layout, levels);
+    NiRefPtr<NiPixelData> made = new NiPixelData(m_uiWidth, m_uiHeight, m_kLayout, levels);
     if (made->LevelCount() != levels) {
         return nullptr;  // no memory for it
     }

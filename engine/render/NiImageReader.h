@@ -33,19 +33,20 @@ public:
                             bool& flag) = 0;
 
 protected:
-    // ReadImage's start: the header, then the pixel data to fill (the reuse one when
-    // it has the header's size, layout and HeaderLevels). Null when the header
-    // fails or there is no memory for the image.
-    NiRefPtr<NiPixelData> BeginImage(NiByteStream& stream, NiPixelData* reuse);
+    // Reads a header for ReadImage; its values stay in the members.
+    bool ReadHeaderOnly(NiByteStream& stream);
+    // Hands the header kept to ReadHeader's outputs, with the reader's flag; true.
+    bool GiveHeader(uint32_t& width, uint32_t& height, NiPixelLayout& layout, bool& flag, bool value) const;
     // Levels of the file whose header was read last.
     virtual uint32_t HeaderLevels() const { return 1; }
+    // The pixel data to fill for the header kept: the reuse one when it has the
+    // header's size, layout and HeaderLevels, else new; null when there is no memory
+    // for it. Readers call it once the file has shown data, so that a header
+    // claiming a large image costs nothing when its data is missing.
+    NiRefPtr<NiPixelData> PixelsFor(NiPixelData* reuse) const;
 
     static bool ExtensionIsOneOf(const char* extension, std::initializer_list<const char*> known);
     static bool SideInRange(uint64_t side) { return side >= 1 && side <= kMaxSide; }
-    // The reuse pixel data when it has this size, layout and level count, else new
-    // pixel data; null when there is no memory for it.
-    static NiRefPtr<NiPixelData> PixelsFor(NiPixelData* reuse, uint32_t width, uint32_t height,
-                                           const NiPixelLayout& layout, uint32_t levels);
 
     // Blue, green, red (, alpha) pixels into red, green, blue (, alpha); in and out
     // are the same place or do not overlap.
@@ -65,6 +66,11 @@ protected:
     {
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
     }
+
+    // The header read last.
+    uint32_t m_uiWidth = 0;
+    uint32_t m_uiHeight = 0;
+    NiPixelLayout m_kLayout;
 };
 
 // Exact reads over a byte stream through a buffer of its own, so that readers of

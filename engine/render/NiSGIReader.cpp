@@ -32,22 +32,16 @@ bool NiSGIReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
     m_bRunLength = storage == 1;
     m_uiBytesPerChannel = bytesPerChannel;
     m_uiChannels = channels;
-    width = m_uiWidth;
-    height = m_uiHeight;
-    layout = m_kLayout;
-    flag = false;
-    return true;
+    return GiveHeader(width, height, layout, flag, false);
 }
 
 NiRefPtr<NiPixelData> NiSGIReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
-    if (!pixels) {
+    if (!ReadHeaderOnly(stream)) {
         return nullptr;
     }
     NiImageInput input(stream);
-    const bool read = m_bRunLength ? ReadRunLength(input, *pixels) : ReadPlain(input, *pixels);
-    return read ? pixels : nullptr;
+    return m_bRunLength ? ReadRunLength(input, reuse) : ReadPlain(input, reuse);
 }
 
 namespace {
@@ -115,7 +109,7 @@ void NiSGIReader::StoreRow(NiPixelData& pixels, uint32_t fileRow, const uint8_t*
     }
 }
 
-bool NiSGIReader::ReadPlain(NiImageInput& input, NiPixelData& pixels) const
+NiRefPtr<NiPixelData> NiSGIReader::ReadPlain(NiImageInput& input, NiPixelData* reuse) const
 {
     // Plane after plane, each row by row: all planes are read, then each row of the
     // image takes its values from every plane.
@@ -123,7 +117,11 @@ bool NiSGIReader::ReadPlain(NiImageInput& input, NiPixelData& pixels) const
     const uint64_t bytes = planeBytes * m_uiChannels;
     std::vector<uint8_t> data;
     if (!ReadWhole(input, bytes, bytes, data)) {
-        return false;
+        return nullptr;
+    }
+    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse);
+    if (!pixels) {
+        return nullptr;
     }
     std::vector<uint8_t> high(m_uiBytesPerChannel == 2 ? size_t(m_uiWidth) * m_uiChannels : 0);
     for (uint32_t r = 0; r < m_uiHeight; ++r) {
@@ -140,18 +138,18 @@ bool NiSGIReader::ReadPlain(NiImageInput& input, NiPixelData& pixels) const
             }
             channels[c] = row;
         }
-        StoreRow(pixels, r, channels);
+        StoreRow(*pixels, r, channels);
     }
-    return true;
+    return pixels;
 }
 
-bool NiSGIReader::ReadRunLength(NiImageInput& input, NiPixelData& pixels) const
+NiRefPtr<NiPixelData> NiSGIReader::ReadRunLength(NiImageInput& input, NiPixelData* reuse) const
 {
     // Row offsets (from the start of the file) and lengths, channel after channel.
     const uint32_t rows = m_uiHeight * m_uiChannels;
     std::vector<uint8_t> tables(size_t(rows) * 8);
     if (!input.Read(tables.data(), uint32_t(tables.size()))) {
-        return false;
+        return nullptr;
     }
     const uint64_t dataStart = uint64_t(kHeaderBytes) + tables.size();
     uint64_t dataBytes = 0;
@@ -162,7 +160,11 @@ bool NiSGIReader::ReadRunLength(NiImageInput& input, NiPixelData& pixels) const
     // takes at most width + width / 127 + 2 bytes.
     std::vector<uint8_t> data;
     if (!ReadWhole(input, dataBytes, uint64_t(rows) * (m_uiWidth + m_uiWidth / 127 + 2), data)) {
-        return false;
+        return nullptr;
+    }
+    NiRefPtr<NiPixelData> pixels = PixelsFor(reuse);
+    if (!pixels) {
+        return nullptr;
     }
 
     std::vector<uint8_t> values(size_t(m_uiWidth) * m_uiChannels);
@@ -173,17 +175,17 @@ bool NiSGIReader::ReadRunLength(NiImageInput& input, NiPixelData& pixels) const
             const uint64_t offset = Big32(tables.data() + size_t(i) * 4);
             const uint64_t length = Big32(tables.data() + size_t(rows) * 4 + size_t(i) * 4);
             if (offset < dataStart || offset - dataStart + length > dataBytes) {
-                return false;
+                return nullptr;
             }
             uint8_t* row = values.data() + size_t(c) * m_uiWidth;
             if (!DecodeRow(data.data() + (offset - dataStart), uint32_t(length), row)) {
-                return false;
+                return nullptr;
             }
             channels[c] = row;
         }
-        StoreRow(pixels, r, channels);
+        StoreRow(*pixels, r, channels);
     }
-    return true;
+    return pixels;
 }
 
 bool NiSGIReader::DecodeRow(const uint8_t* in, uint32_t length, uint8_t* row) const

@@ -19,16 +19,14 @@ public:
                     bool& flag) override;
 
 private:
-    bool ReadPlain(NiImageInput& input, NiPixelData& pixels) const;
-    bool ReadRunLength(NiImageInput& input, NiPixelData& pixels) const;
+    // The image after the header; the file's data is read before the pixel data is made.
+    NiRefPtr<NiPixelData> ReadPlain(NiImageInput& input, NiPixelData* reuse) const;
+    NiRefPtr<NiPixelData> ReadRunLength(NiImageInput& input, NiPixelData* reuse) const;
     // Decodes one row's packets; false for packets past the row's width or bytes.
     bool DecodeRow(const uint8_t* in, uint32_t length, uint8_t* row) const;
     // Puts one file row, a row of values of each channel, into its place in the pixels.
     void StoreRow(NiPixelData& pixels, uint32_t fileRow, const uint8_t* const channels[4]) const;
 
-    uint32_t m_uiWidth = 0;
-    uint32_t m_uiHeight = 0;
-    NiPixelLayout m_kLayout;
     bool m_bRunLength = false;
     uint32_t m_uiBytesPerChannel = 0;
     uint32_t m_uiChannels = 0;

@@ -69,11 +69,7 @@ bool NiTGAReader::ReadHeader(NiByteStream& stream, uint32_t& width, uint32_t& he
     m_uiMapFirst = mapFirst;
     m_uiMapLength = mapLength;
     m_uiMapEntryBits = mapBits;
-    width = m_uiWidth;
-    height = m_uiHeight;
-    layout = m_kLayout;
-    flag = false;
-    return true;
+    return GiveHeader(width, height, layout, flag, false);
 }
 
 bool NiTGAReader::ReadColourMap(NiImageInput& input, std::vector<MapEntry>& map) const
@@ -154,8 +150,7 @@ bool NiTGAReader::ConvertPixels(const uint8_t* in, uint8_t* out, uint32_t count,
 
 NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* reuse)
 {
-    NiRefPtr<NiPixelData> pixels = BeginImage(stream, reuse);
-    if (!pixels) {
+    if (!ReadHeaderOnly(stream)) {
         return nullptr;
     }
     NiImageInput input(stream);
@@ -164,12 +159,30 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
         return nullptr;
     }
 
+    // The first row is decoded into a row of its own; once it is whole the pixel
+    // data is made, so a header claiming a large image costs nothing when its data
+    // is missing.
     const uint32_t inBytes = BytesFor(m_uiDepth);
-    const uint32_t outBytes = pixels->BytesPerPixel();
+    const uint32_t outBytes = m_kLayout.BitsPerPixel() / 8;
     const uint64_t rowBytes = uint64_t(m_uiWidth) * outBytes;
-    uint8_t* level = pixels->LevelPixels(0);
-    auto rowStart = [&](uint32_t fileRow) {
-        return level + uint64_t(m_bTopDown ? fileRow : m_uiHeight - 1 - fileRow) * rowBytes;
+    std::vector<uint8_t> firstRow(rowBytes);
+    NiRefPtr<NiPixelData> pixels;
+    auto rowAddress = [&](uint32_t fileRow) {
+        return pixels->LevelPixels(0) + uint64_t(m_bTopDown ? fileRow : m_uiHeight - 1 - fileRow) * rowBytes;
+    };
+    auto makePixels = [&] {
+        pixels = PixelsFor(reuse);
+        if (pixels) {
+            std::memcpy(rowAddress(0), firstRow.data(), rowBytes);
+        }
+        return bool(pixels);
+    };
+    // Where file row r goes; null when there is no memory for the image.
+    auto rowStart = [&](uint32_t r) -> uint8_t* {
+        if (r == 0) {
+            return firstRow.data();
+        }
+        return pixels || makePixels() ? rowAddress(r) : nullptr;
     };
 
     if (m_uiImageType < 8) {
@@ -178,11 +191,12 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
             if (!input.Read(row.data(), uint32_t(row.size()))) {
                 return nullptr;
             }
-            if (!ConvertPixels(row.data(), rowStart(r), m_uiWidth, map)) {
+            uint8_t* out = rowStart(r);
+            if (out == nullptr || !ConvertPixels(row.data(), out, m_uiWidth, map)) {
                 return nullptr;
             }
         }
-        return pixels;
+        return pixels || makePixels() ? pixels : nullptr;
     }
 
     // Packets run on across row ends, and stop at the last pixel of the image.
@@ -223,11 +237,11 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
             x += span;
             if (x == m_uiWidth) {
                 x = 0;
-                if (++r < m_uiHeight) {
-                    out = rowStart(r);
+                if (++r < m_uiHeight && (out = rowStart(r)) == nullptr) {
+                    return nullptr;
                 }
             }
         }
     }
-    return pixels;
+    return pixels || makePixels() ? pixels : nullptr;
 }

@@ -30,9 +30,6 @@ private:
     // Converts count file pixels into the output; false for an index outside the map.
     bool ConvertPixels(const uint8_t* in, uint8_t* out, uint32_t count, const std::vector<MapEntry>& map) const;
 
-    uint32_t m_uiWidth = 0;
-    uint32_t m_uiHeight = 0;
-    NiPixelLayout m_kLayout;
     uint32_t m_uiImageType = 0;
     uint32_t m_uiDepth = 0;
     bool m_bTopDown = false;
