@@ -216,6 +216,27 @@ bool NiImageInput::Read(void* destination, uint32_t bytes)
     return true;
 }
 
+const uint8_t* NiImageInput::Take(uint32_t bytes)
+{
+    if (bytes > kBuffer) {
+        return nullptr;
+    }
+    if (m_uiValid - m_uiAt < bytes) {
+        // The rest moves to the front and the buffer is filled up behind it.
+        const uint32_t rest = m_uiValid - m_uiAt;
+        std::memmove(m_aucBuffer, m_aucBuffer + m_uiAt, rest);
+        m_ulConsumed += m_uiAt;
+        m_uiAt = 0;
+        m_uiValid = rest + m_kStream.Read(m_aucBuffer + rest, kBuffer - rest);
+        if (m_uiValid < bytes) {
+            return nullptr;
+        }
+    }
+    const uint8_t* taken = m_aucBuffer + m_uiAt;
+    m_uiAt += bytes;
+    return taken;
+}
+
 bool NiImageInput::Skip(uint64_t bytes)
 {
     while (bytes > 0) {

@@ -93,6 +93,9 @@ public:
         return Read(&value, 1);
     }
     bool Skip(uint64_t bytes);
+    // The next bytes (at most kBuffer) in one piece, handed out and valid until the
+    // next call; null when the stream holds fewer.
+    const uint8_t* Take(uint32_t bytes);
     // Bytes handed out so far.
     uint64_t Consumed() const { return m_ulConsumed + m_uiAt; }
 

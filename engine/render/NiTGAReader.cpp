@@ -203,7 +203,6 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
     uint32_t x = 0;
     uint32_t r = 0;
     uint8_t* out = rowStart(0);
-    uint8_t packet[128 * 4];
     uint8_t converted[4] = {};
     while (r < m_uiHeight) {
         uint8_t header = 0;
@@ -212,7 +211,8 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
         }
         const bool run = (header & 0x80) != 0;
         uint32_t count = (header & 0x7Fu) + 1u;
-        if (run && (!input.Read(packet, inBytes) || !ConvertPixels(packet, converted, 1, map))) {
+        const uint8_t* packet = input.Take(run ? inBytes : 0);
+        if (run && (packet == nullptr || !ConvertPixels(packet, converted, 1, map))) {
             return nullptr;
         }
         while (count > 0 && r < m_uiHeight) {
@@ -228,7 +228,8 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
                     out[2] = converted[2];
                 }
             } else {
-                if (!input.Read(packet, span * inBytes) || !ConvertPixels(packet, out, span, map)) {
+                packet = input.Take(span * inBytes);
+                if (packet == nullptr || !ConvertPixels(packet, out, span, map)) {
                     return nullptr;
                 }
                 out += uint64_t(span) * outBytes;

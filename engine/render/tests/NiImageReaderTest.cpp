@@ -774,3 +774,42 @@ TEST(NiImageReaderTest, WideRowsReorderEveryPixel)
         }
     }
 }
+
+TEST(NiImageReaderTest, TgaPacketsAcrossTheReadBufferDecodeAsPlain)
+{
+    // 200 x 40 pixels of 24 bits: 24,000 bytes of raw packets of up to 128 pixels,
+    // and runs between them, so packets straddle every refill of the reader's buffer.
+    const uint32_t width = 200;
+    const uint32_t height = 40;
+    Bytes plain;
+    Bytes packed;
+    uint32_t i = 0;
+    while (i < width * height) {
+        const uint32_t raw = std::min(128u, width * height - i);
+        packed.push_back(uint8_t(raw - 1));
+        for (uint32_t k = 0; k < raw; ++k, ++i) {
+            const Bytes pixel = {uint8_t(i), uint8_t(i >> 8), uint8_t(i * 7)};
+            plain.insert(plain.end(), pixel.begin(), pixel.end());
+            packed.insert(packed.end(), pixel.begin(), pixel.end());
+        }
+        const uint32_t run = std::min(5u, width * height - i);
+        if (run > 0) {
+            const Bytes pixel = {9, 8, uint8_t(i)};
+            packed.push_back(uint8_t(0x80 | (run - 1)));
+            packed.insert(packed.end(), pixel.begin(), pixel.end());
+            for (uint32_t k = 0; k < run; ++k, ++i) {
+                plain.insert(plain.end(), pixel.begin(), pixel.end());
+            }
+        }
+    }
+    NiTGAReader reader;
+    NiRefPtr<NiPixelData> a = Read(reader, TgaFile(Tga(2, width, height, 24), plain));
+    NiRefPtr<NiPixelData> b = Read(reader, TgaFile(Tga(10, width, height, 24), packed));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_GT(packed.size(), 16384u * 1.4);
+    EXPECT_EQ(Level(*b), Level(*a));
+    // Pixel 0 of the bottom file row is the last image row's first: stored 0, 0, 0.
+    EXPECT_EQ(a->PixelAt(0, height - 1)[2], 0);
+    EXPECT_EQ(a->PixelAt(1, height - 1)[0], 7);  // red from the third stored byte of pixel 1
+}
