@@ -1,16 +1,18 @@
 // The per-renderer data that palettes, textures and blit sources carry: one
 // object for each renderer that has prepared the engine object, in a chain the
-// engine object owns. Renderers derive their data from NiChainedRendererData.
+// engine object owns. Renderers derive their data from NiChainedRendererData, which
+// is the renderer data their prepare operations hand back.
 #pragma once
 
 #include <memory>
 
+#include "engine/core/NiRendererSpecificProperty.h"
+
 class NiRenderer;
 
-class NiChainedRendererData {
+class NiChainedRendererData : public NiRendererData {
 public:
     explicit NiChainedRendererData(const NiRenderer* renderer) : m_pkRenderer(renderer) {}
-    virtual ~NiChainedRendererData() = default;
     NiChainedRendererData(const NiChainedRendererData&) = delete;
     NiChainedRendererData& operator=(const NiChainedRendererData&) = delete;
 
