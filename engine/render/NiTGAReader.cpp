@@ -222,10 +222,16 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
                     std::memcpy(out, converted, 4);
                 }
             } else if (run) {
-                for (uint32_t i = 0; i < span; ++i, out += 3) {
-                    out[0] = converted[0];
-                    out[1] = converted[1];
-                    out[2] = converted[2];
+                // Four pixels of three bytes a step.
+                const uint8_t four[12] = {converted[0], converted[1], converted[2], converted[0], converted[1],
+                                          converted[2], converted[0], converted[1], converted[2], converted[0],
+                                          converted[1], converted[2]};
+                uint32_t i = 0;
+                for (; i + 4 <= span; i += 4, out += 12) {
+                    std::memcpy(out, four, 12);
+                }
+                for (; i < span; ++i, out += 3) {
+                    std::memcpy(out, four, 3);
                 }
             } else {
                 packet = input.Take(span * inBytes);
