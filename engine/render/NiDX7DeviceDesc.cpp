@@ -1,6 +1,5 @@
 #include "engine/render/NiDX7DeviceDesc.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 NiDX7DeviceDesc::NiDX7DeviceDesc(const NiDX7DeviceDesc& other)
     : m_kName(other.m_kName),
@@ -16,4 +15,3 @@ NiDX7DeviceDesc::NiDX7DeviceDesc(const NiDX7DeviceDesc& other)
 
 NiDX7DeviceDesc::~NiDX7DeviceDesc() = default;
 
-#endif

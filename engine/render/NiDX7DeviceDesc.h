@@ -9,7 +9,6 @@
 
 #include "engine/render/NiDX7PixelFormat.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 struct NiDX7DisplayMode {
     uint32_t m_uiWidth = 0;
@@ -46,4 +45,3 @@ public:
     bool HasTnL() const { return (m_uiCaps & HARDWARE_TNL) != 0; }
 };
 
-#endif

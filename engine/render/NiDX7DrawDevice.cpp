@@ -1,6 +1,5 @@
 #include "engine/render/NiDX7DrawDevice.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <algorithm>
 #include <cstdio>
@@ -399,4 +398,3 @@ void NiDX7DrawDevice::Shutdown()
     }
 }
 
-#endif

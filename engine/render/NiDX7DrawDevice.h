@@ -10,7 +10,6 @@
 
 #include "engine/render/NiDX7DeviceDesc.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 class NiDX7DrawDevice {
 public:
@@ -73,4 +72,3 @@ private:
     bool m_bLive = false;
 };
 
-#endif

@@ -1,6 +1,5 @@
 #include "engine/render/NiDX7Framebuffer.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <cstring>
 
@@ -438,4 +437,3 @@ void NiDX7Framebuffer::Destroy()
     delete this;
 }
 
-#endif

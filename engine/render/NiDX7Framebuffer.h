@@ -8,7 +8,6 @@
 
 #include "engine/render/NiDX7DrawDevice.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 class NiDX7Framebuffer {
 public:
@@ -80,4 +79,3 @@ private:
     uint32_t m_uiBltFlags = DDBLT_WAIT;
 };
 
-#endif

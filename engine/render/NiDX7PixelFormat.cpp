@@ -1,6 +1,5 @@
 #include "engine/render/NiDX7PixelFormat.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <cstring>
 
@@ -69,4 +68,3 @@ void NiDX7DDPFFromPixelLayout(const NiPixelLayout& layout, DDPIXELFORMAT* format
     format->dwRGBAlphaBitMask = layout.AlphaMask();
 }
 
-#endif

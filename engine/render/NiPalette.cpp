@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/NiRenderer.h"
+
 static_assert(sizeof(NiPalette::Entry) == 4, "palette entries are four bytes");
 
 NI_IMPLEMENT_TYPE_RECORD(NiPalette, NiObject)
@@ -57,7 +59,10 @@ NiPalette::~NiPalette()
 
 void NiPalette::OfferToRenderers()
 {
-    // For the lead: call PreparePalette(this) on every renderer of NiRenderer's list.
+    // Each renderer makes its own data for the palette and joins it to the chain.
+    for (NiRenderer* renderer : NiRenderer::Renderers()) {
+        renderer->PreparePalette(this);
+    }
 }
 
 void NiPalette::JoinList()

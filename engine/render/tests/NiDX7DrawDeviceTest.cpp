@@ -2,7 +2,6 @@
 // DirectDraw device's creation, mode setting and release.
 #include "engine/render/tests/NiDX7TestSupport.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <functional>
 
@@ -339,4 +338,3 @@ TEST_F(NiDX7DeviceModes, APrimaryStillHeldElsewhereIsWarnedAtRelease)
 
 }  // namespace
 
-#endif

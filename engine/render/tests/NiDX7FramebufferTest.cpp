@@ -3,7 +3,6 @@
 // every creation failure with its line.
 #include "engine/render/NiDX7Framebuffer.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <cstring>
 #include <functional>
@@ -426,4 +425,3 @@ TEST_F(NiDX7FramebufferTest, WindowedNeedsAWindow)
 
 }  // namespace
 
-#endif

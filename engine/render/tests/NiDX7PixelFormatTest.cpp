@@ -1,7 +1,6 @@
 // DirectDraw pixel formats to engine layouts and back.
 #include "engine/render/NiDX7PixelFormat.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <gtest/gtest.h>
 
@@ -97,4 +96,3 @@ TEST(NiDX7PixelFormat, FromASurfaceAndFromNothing)
 
 }  // namespace
 
-#endif

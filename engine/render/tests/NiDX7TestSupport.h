@@ -5,7 +5,6 @@
 
 #include "engine/render/NiDX7DrawDevice.h"
 
-#if NI_DX7_PIXEL_LAYOUTS
 
 #include <string>
 #include <vector>
@@ -62,4 +61,3 @@ protected:
     std::vector<HWND> m_windows;
 };
 
-#endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/NiStream.h"
+#include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/render/NiPalette.h"
 #include "engine/render/NiRenderClasses.h"
 #include "engine/render/NiRendererDataChain.h"
@@ -284,6 +285,23 @@ TEST_F(NiPixelDataTest, PalettesJoinTheListAndLeaveIt)
     EXPECT_EQ(listed(), expected);
     a = nullptr;
     EXPECT_EQ(listed(), before);
+}
+
+TEST_F(NiPixelDataTest, EveryNewPaletteIsOfferedToEachRenderer)
+{
+    const std::vector<NiPalette::Entry> entries = RampEntries();
+    NiRecordingRenderer first;
+    NiRecordingRenderer second;
+    // Made from a table, copied, and read from a scene file: each offered once to each.
+    NiRefPtr<NiPalette> made = new NiPalette(entries.data(), false);
+    NiRefPtr<NiPalette> copied = new NiPalette(*made);
+    NiRefPtr<NiObject> loaded = Load(Save(made.Get()));
+    ASSERT_NE(loaded, nullptr) << NiStream::LastErrorText();
+    for (const NiRecordingRenderer* r : {&first, &second}) {
+        EXPECT_EQ(r->CallNames(), (std::vector<std::string>{"PreparePalette", "PreparePalette", "PreparePalette"}));
+    }
+    *copied = *made;  // assignment keeps the palette: no new offer
+    EXPECT_EQ(first.CallNames().size(), 3u);
 }
 
 TEST_F(NiPixelDataTest, AssignmentDropsTheRendererDataAndStartsTheRevisionAgain)
