@@ -127,6 +127,8 @@ public:
 protected:
     // The NiAVObject part, then a copy of each child in the same slot.
     void CopyInto(NiNode* copy);
+    // A rotate and translate given in the parent's frame, as they act in this node's.
+    void ToOwnFrame(const NiMat33& rotate, const NiVec3& translate, NiMat33& ownRotate, NiVec3& ownTranslate) const;
 
 private:
     // Sets the visual flag and the world bound from the visual children; with
