@@ -10,14 +10,6 @@
 NI_IMPLEMENT_TYPE_RECORD(NiLODNode, NiSwitchNode)
 NI_IMPLEMENT_STREAM_FACTORY(NiLODNode)
 
-namespace {
-
-// The first version whose records carry the centre before the ranges; older
-// ones carry a centre per range after its distances.
-constexpr uint32_t kCenterFirstVersion = 0x03030001u;
-
-}  // namespace
-
 NiLODNode::NiLODNode()
 {
     m_iIndex = 0;
@@ -101,27 +93,24 @@ int32_t NiLODNode::ReportContacts(float step, NiCollisionSide& own, NiCollisionS
 
 bool NiLODNode::ReadFromStream(NiStream& stream)
 {
-    if (!NiSwitchNode::ReadFromStream(stream)) {
-        return false;
-    }
-    const bool centerFirst = stream.FileVersion() >= kCenterFirstVersion;
+    // Every version the stream still reads (3.3.0.4 on) has the centre before the
+    // ranges; only files too old to load carried a centre per range.
     uint32_t count = 0;
-    if ((centerFirst && !m_kCenter.ReadFromStream(stream)) || !stream.ReadU32(count)) {
+    if (!NiSwitchNode::ReadFromStream(stream) || !m_kCenter.ReadFromStream(stream) || !stream.ReadU32(count)) {
         return false;
     }
     // The floats of every range at once, so a count the file cannot back fails
     // before the table grows.
-    const uint32_t width = centerFirst ? 2 : 5;
-    if (count > UINT32_MAX / width) {
+    if (count > UINT32_MAX / 2) {
         return stream.FailRecord("range count %u", count);
     }
     std::unique_ptr<float[]> values;
-    if (!stream.ReadArray(count * width, values, "ranges")) {
+    if (!stream.ReadArray(count * 2, values, "ranges")) {
         return false;
     }
     m_kRanges.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        SetLevelRange(i, values[size_t(i) * width], values[size_t(i) * width + 1]);
+        SetLevelRange(i, values[size_t(i) * 2], values[size_t(i) * 2 + 1]);
     }
     return true;
 }
