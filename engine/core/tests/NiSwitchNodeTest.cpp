@@ -3,14 +3,21 @@
 // camera distance, and indices and range tables a file makes too short or too long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/core/NiAlphaAccumulator.h"
+#include "engine/core/NiBSPNode.h"
+#include "engine/core/NiBillboardNode.h"
+#include "engine/core/NiClusterAccumulator.h"
 #include "engine/core/NiCollision.h"
+#include "engine/core/NiCollisionSwitch.h"
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiFltAnimationNode.h"
 #include "engine/core/NiLODNode.h"
 #include "engine/core/NiSceneGraphClasses.h"
+#include "engine/core/NiSortAdjustNode.h"
 #include "engine/core/NiSwitchNode.h"
 #include "engine/core/tests/NiSceneTestClasses.h"
 #include "engine/core/tests/NiTestClasses.h"
@@ -335,5 +342,107 @@ TEST_F(NiSwitchNodeTest, ARangeCountTheFileCannotBackFailsTheLoad)
         }
         EXPECT_FALSE(Load(bad)) << count;
         EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << count;
+    }
+}
+
+// ---- The node fixture -------------------------------------------------------------------------
+
+namespace {
+
+NiNode* Named(NiNode* node, const char* name)
+{
+    node->AssignName(name);
+    return node;
+}
+
+// Every node class of this file and the last, with registered classes only (for
+// the scene-file seeds): each holds plain nodes, a switch an index past its
+// children, a LOD node more children than ranges, both accumulators.
+NiRefPtr<NiNode> EveryNodeClassTree()
+{
+    NiRefPtr<NiNode> root = new NiNode;
+    root->AssignName("nodes");
+    auto* choice = new NiSwitchNode;
+    choice->SetIndex(5);
+    auto* flip = new NiFltAnimationNode;
+    flip->SetPeriod(0.5f);
+    flip->SetBounce(true);
+    auto* detail = new NiLODNode;
+    detail->SetCenter(NiVec3(0, 0, 1));
+    detail->SetLevelRange(0, 0, 10);
+    auto* board = new NiBillboardNode;
+    board->SetMode(NiBillboardNode::ALWAYS_FACE_CAMERA_Z);
+    auto* split = new NiBSPNode;
+    split->SetModelPlane(NiSurfacePlane(NiVec3(0, 1, 0), -1.0f));
+    auto* collision = new NiCollisionSwitch;
+    collision->SetPropagate(false);
+    auto* clustered = new NiSortAdjustNode;
+    clustered->SetSortingMode(NiSortAdjustNode::SORTING_SUBSORT);
+    clustered->SetAccumulator(new NiClusterAccumulator);
+    auto* blended = new NiSortAdjustNode;
+    blended->SetSortingMode(NiSortAdjustNode::SORTING_OFF);
+    blended->SetAccumulator(new NiAlphaAccumulator);
+    NiNode* all[] = {choice, flip, detail, board, split, collision, clustered, blended};
+    for (NiNode* n : all) {
+        n->AddChild(Named(new NiNode, "a"));
+        n->AddChild(Named(new NiNode, "b"));
+        root->AddChild(n);
+    }
+    detail->AddChild(Named(new NiNode, "c"));
+    return root;
+}
+
+}  // namespace
+
+TEST_F(NiSwitchNodeTest, TheNodeFixtureIsWhatTheCodeBuildsAndEveryCutOfItFails)
+{
+    NiRefPtr<NiNode> tree = EveryNodeClassTree();
+    const std::vector<uint8_t> bytes = SaveToBytes(tree.Get());
+    EXPECT_TRUE(FixtureMatches("switch-and-sort-nodes.nif", bytes));
+    ASSERT_TRUE(Load(bytes)) << NiStream::LastErrorText();
+    NiRefPtr<NiNode> loaded = NiKindCast<NiNode>(stream.TopLevelAt(0));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsSameAs(tree.Get()));
+    EXPECT_EQ(SaveToBytes(loaded.Get()), bytes);
+    // The loaded tree runs its passes.
+    loaded->Tick(0.25f);
+    camera->SetScene(loaded.Get());
+    loaded->Display(camera.Get());
+
+    // A copy that keeps the names is equal too, accumulators and all.
+    const uint32_t nameMode = NiObjectNET::NameCopyMode;
+    NiObjectNET::NameCopyMode = 1;
+    NiRefPtr<NiObject> copy = tree->Duplicate();
+    NiObjectNET::NameCopyMode = nameMode;
+    EXPECT_TRUE(copy->IsSameAs(tree.Get()));
+    auto* sorted = NiKindCast<NiSortAdjustNode>(NiKindCast<NiNode>(copy.Get())->ChildAt(6));
+    ASSERT_NE(sorted, nullptr);
+    ASSERT_NE(sorted->Accumulator(), nullptr);
+    EXPECT_NE(sorted->Accumulator(), NiKindCast<NiSortAdjustNode>(tree->ChildAt(6))->Accumulator());
+
+    // Every file cut short inside the records fails with code 6.
+    const size_t headerEnd = std::string("VorlixCore File Format, Version 4.0.0.2\n").size() + 8;
+    for (size_t cut = headerEnd; cut < bytes.size(); ++cut) {
+        const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+        ASSERT_FALSE(Load(part)) << cut;
+        ASSERT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << cut << " " << NiStream::LastErrorText();
+    }
+}
+
+TEST_F(NiSwitchNodeTest, ViewerLinesNameTheIndexPeriodAndRanges)
+{
+    NiRefPtr<NiLODNode> node = WithChildren<NiLODNode>(1);
+    node->SetLevelRange(0, 1, 2);
+    node->SetLocalScale(3.0f);
+    node->Tick(0.0f);
+    const std::vector<std::string> lines = DebugLines(*node);
+    for (const char* line : {"m_iIndex = 0", "m_bUpdateOnlyActive = true", "m_kCenter = (0,0,0)",
+                             "range[0] = N=1,WN^2=9,F=2,WF^2=36"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    NiRefPtr<NiFltAnimationNode> flip = new NiFltAnimationNode;
+    const std::vector<std::string> flipLines = DebugLines(*flip);
+    for (const char* line : {"m_fPeriod = 1", "m_bBounce = false"}) {
+        EXPECT_NE(std::find(flipLines.begin(), flipLines.end(), line), flipLines.end()) << line;
     }
 }
