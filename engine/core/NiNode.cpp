@@ -472,17 +472,26 @@ int32_t NiNode::ReportContacts(float step, NiCollisionSide& own, NiCollisionSide
     return otherMode == CONTINUE && otherIsNode ? ReportOtherChildNodes(step, own, other) : 0;
 }
 
-bool NiNode::PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
+NiNode::PickStart NiNode::StartPick(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
 {
     if (query.skipAppCulled != 0 && CulledByApp()) {
-        return false;
+        return PickStart::MISSED;
     }
     if (!RayMeetsWorldBound(origin, direction)) {
-        return false;
+        return PickStart::MISSED;
     }
     if (query.intersectionKind == 0 && query.pickKind == 1) {
         query.AddResult(new NiPickResult(this));
-        return true;
+        return PickStart::TAKEN;
+    }
+    return PickStart::CHILDREN;
+}
+
+bool NiNode::PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
+{
+    const PickStart start = StartPick(origin, direction, query);
+    if (start != PickStart::CHILDREN) {
+        return start == PickStart::TAKEN;
     }
     bool picked = false;
     for (uint32_t i = 0; i < m_kChildren.EndIndex(); ++i) {

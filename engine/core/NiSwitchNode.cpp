@@ -169,15 +169,9 @@ int32_t NiSwitchNode::ReportContacts(float step, NiCollisionSide& own, NiCollisi
 
 bool NiSwitchNode::PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
 {
-    if (query.skipAppCulled != 0 && CulledByApp()) {
-        return false;
-    }
-    if (!RayMeetsWorldBound(origin, direction)) {
-        return false;
-    }
-    if (query.intersectionKind == 0 && query.pickKind == 1) {
-        query.AddResult(new NiPickResult(this));
-        return true;
+    const PickStart start = StartPick(origin, direction, query);
+    if (start != PickStart::CHILDREN) {
+        return start == PickStart::TAKEN;
     }
     NiRefPtr<NiAVObject> child = ActiveChild();
     return child && child->PickWithRay(origin, direction, query);
