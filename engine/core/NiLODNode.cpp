@@ -27,6 +27,25 @@ void NiLODNode::SetLevelRange(uint32_t level, float nearDistance, float farDista
     r.m_fWorldFarSquared = farDistance * farDistance;
 }
 
+void NiLODNode::TickSubtree(float time)
+{
+    if (UpdateOnlyActive() && ActiveChild() == nullptr) {
+        NoteUpdate(time);
+        NiNode::TickSubtree(time);
+        return;
+    }
+    NiSwitchNode::TickSubtree(time);
+}
+
+void NiLODNode::ComputeWorldBound()
+{
+    if (UpdateOnlyActive() && ActiveChild() == nullptr) {
+        NiNode::ComputeWorldBound();
+        return;
+    }
+    NiSwitchNode::ComputeWorldBound();
+}
+
 void NiLODNode::ComputeWorldXform()
 {
     NiSwitchNode::ComputeWorldXform();

@@ -33,6 +33,11 @@ public:
     // stores the distances and their squares.
     void SetLevelRange(uint32_t level, float nearDistance, float farDistance);
 
+    // While no level is shown (the camera was outside every range) the whole node
+    // is updated and bounded, so that its centre and bound follow it and a later
+    // display can choose a level again; otherwise as a switch.
+    void TickSubtree(float time) override;
+    void ComputeWorldBound() override;
     // The world transform, then the world centre and the squared world ranges of
     // the slots that have a range record.
     void ComputeWorldXform() override;

@@ -78,15 +78,22 @@ NiRefPtr<NiAVObject> NiSwitchNode::PutChildAt(uint32_t index, NiAVObject* child)
 
 // ---- Passes ------------------------------------------------------------------------
 
-void NiSwitchNode::TickSubtree(float time)
+void NiSwitchNode::NoteUpdate(float time)
 {
     // Kept in both modes: display brings a newly active child up to this time.
     m_fLastUpdateTime = time;
+    if (UpdateOnlyActive()) {
+        ++m_uiRevision;
+    }
+}
+
+void NiSwitchNode::TickSubtree(float time)
+{
+    NoteUpdate(time);
     if (!UpdateOnlyActive()) {
         NiNode::TickSubtree(time);
         return;
     }
-    ++m_uiRevision;
     if (m_iIndex < 0 || uint32_t(m_iIndex) >= ChildEndIndex()) {
         return;
     }

@@ -53,6 +53,8 @@ public:
     void CollectDebugStrings(NiDebugStrings& lines) const override;
 
 protected:
+    // What every update records: the time and, in update-only-active mode, a new revision.
+    void NoteUpdate(float time);
     // The NiNode part and the index.
     void CopyInto(NiSwitchNode* copy);
     // The collision of one child of this node with the other side: the other side's

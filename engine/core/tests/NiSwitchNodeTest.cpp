@@ -306,6 +306,28 @@ TEST_F(NiSwitchNodeTest, LODAdjustWorldScaleAndCentreScaleTheDistance)
     EXPECT_EQ(node->Index(), 1);
 }
 
+TEST_F(NiSwitchNodeTest, ALevelOfDetailShowingNothingStillFollowsItsParent)
+{
+    NiRefPtr<NiNode> root = new NiNode;
+    NiRefPtr<NiLODNode> node = WithChildren<NiLODNode>(1);
+    node->SetLevelRange(0, 0, 10);
+    root->AddChild(node.Get());
+    root->Tick(0.0f);
+    camera->SetLocalTranslate(NiVec3(0, 0, 50));
+    camera->Tick(0.0f);
+    EXPECT_TRUE(Shown(node.Get(), camera.Get()).empty());
+    EXPECT_EQ(node->Index(), -1);
+    // The parent carries the node to the camera: the update moves its centre and
+    // bound although no level is shown, and the next display shows level 0.
+    root->SetLocalTranslate(NiVec3(0, 0, 45));
+    root->Tick(1.0f);
+    EXPECT_TRUE(node->WorldCenter() == NiVec3(0, 0, 45));
+    EXPECT_TRUE(node->IsVisual());
+    EXPECT_TRUE(node->WorldBound().Equals(NiEnclosingSphere(NiVec3(0, 0, 45), 1)));
+    EXPECT_EQ(Shown(node.Get(), camera.Get()), (std::vector<std::string>{"c0"}));
+    EXPECT_EQ(node->Index(), 0);
+}
+
 TEST_F(NiSwitchNodeTest, AFileOfThreeChildrenAndOneRangeStaysInTheTable)
 {
     NiRefPtr<NiLODNode> built = WithChildren<NiLODNode>(3);
