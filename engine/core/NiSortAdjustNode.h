@@ -12,7 +12,7 @@ class NiSortAdjustNode : public NiNode {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
-    enum SortingMode : uint32_t { SORTING_INHERIT = 0, SORTING_OFF = 1, SORTING_SUBSORT = 2 };
+    enum Sorting : uint32_t { SORTING_INHERIT = 0, SORTING_OFF = 1, SORTING_SUBSORT = 2 };
 
     NiSortAdjustNode() = default;
 
