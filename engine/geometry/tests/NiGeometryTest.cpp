@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/core/NiAmbientLight.h"
 #include "engine/core/NiNode.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriStrip.h"
@@ -79,8 +80,11 @@ TEST(NiGeometryTest, SetModelDataResizesKeptWorldArraysAndRefreshesThem)
 
 TEST(NiGeometryTest, TheEffectListCacheKeepsTheSetItShares)
 {
+    // A set of one light, unlike whatever an earlier test left in the cache.
+    NiRefPtr<NiAmbientLight> light = new NiAmbientLight;
     NiRefPtr<NiTriShape> first = new NiTriShape(TwoPoints());
     NiEffectListSet* shared = new NiEffectListSet;
+    shared->AddEffect(light.Get());
     first->ApplyEffectLists(shared);
     EXPECT_EQ(NiGeometry::CachedEffectLists(), shared);
     // The cache outlives the geometry that put the set there (the sanitizers see a
@@ -88,10 +92,15 @@ TEST(NiGeometryTest, TheEffectListCacheKeepsTheSetItShares)
     first = nullptr;
     NiRefPtr<NiTriShape> second = new NiTriShape(TwoPoints());
     NiRefPtr<NiEffectListSet> equal = new NiEffectListSet;
+    equal->AddEffect(light.Get());
     second->ApplyEffectLists(equal.Get());
     EXPECT_EQ(second->HeldEffectLists(), shared);
     second->ApplyEffectLists(nullptr);
     EXPECT_EQ(second->HeldEffectLists(), nullptr);
+    // An unequal set takes the cache's place (the light goes before the cached set).
+    NiRefPtr<NiEffectListSet> empty = new NiEffectListSet;
+    second->ApplyEffectLists(empty.Get());
+    EXPECT_EQ(NiGeometry::CachedEffectLists(), empty.Get());
 }
 
 TEST(NiGeometryTest, TrianglesOfEachShapeAndTheirCollisionLists)
