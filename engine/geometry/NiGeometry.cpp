@@ -106,23 +106,34 @@ uint16_t NiGeometry::ActiveWorldCount() const
     return active < m_spModelData->VertexCount() ? active : m_spModelData->VertexCount();
 }
 
+void NiGeometry::KeepWorldArray(std::unique_ptr<NiVec3[]>& array, bool& stale)
+{
+    if (!array && m_spModelData) {
+        array = std::make_unique<NiVec3[]>(m_spModelData->VertexCount() > 0 ? m_spModelData->VertexCount() : 1);
+        stale = true;
+    }
+}
+
+void NiGeometry::RefreshWorldArray(std::unique_ptr<NiVec3[]>& array, bool& stale, const NiVec3* model,
+                                   NiTransformVectorsFunction transform)
+{
+    if (!array || !stale || !m_spModelData) {
+        return;
+    }
+    if (model != nullptr) {
+        transform(ActiveWorldCount(), model, array.get(), m_kWorld);
+    }
+    stale = false;
+}
+
 void NiGeometry::KeepWorldVertices()
 {
-    if (!m_pkWorldVertex && m_spModelData) {
-        m_pkWorldVertex = std::make_unique<NiVec3[]>(m_spModelData->VertexCount() > 0 ? m_spModelData->VertexCount() : 1);
-        m_bWorldVerticesStale = true;
-    }
+    KeepWorldArray(m_pkWorldVertex, m_bWorldVerticesStale);
 }
 
 void NiGeometry::RefreshWorldVertices()
 {
-    if (!m_pkWorldVertex || !m_bWorldVerticesStale || !m_spModelData) {
-        return;
-    }
-    if (m_spModelData->Vertices() != nullptr) {
-        NiTransformPoints(ActiveWorldCount(), m_spModelData->Vertices(), m_pkWorldVertex.get(), m_kWorld);
-    }
-    m_bWorldVerticesStale = false;
+    RefreshWorldArray(m_pkWorldVertex, m_bWorldVerticesStale, ModelVertices(), NiTransformPoints);
 }
 
 void NiGeometry::DropWorldVertices()
@@ -134,21 +145,12 @@ void NiGeometry::DropWorldVertices()
 
 void NiGeometry::KeepWorldNormals()
 {
-    if (!m_pkWorldNormal && m_spModelData) {
-        m_pkWorldNormal = std::make_unique<NiVec3[]>(m_spModelData->VertexCount() > 0 ? m_spModelData->VertexCount() : 1);
-        m_bWorldNormalsStale = true;
-    }
+    KeepWorldArray(m_pkWorldNormal, m_bWorldNormalsStale);
 }
 
 void NiGeometry::RefreshWorldNormals()
 {
-    if (!m_pkWorldNormal || !m_bWorldNormalsStale || !m_spModelData) {
-        return;
-    }
-    if (m_spModelData->Normals() != nullptr) {
-        NiTransformNormals(ActiveWorldCount(), m_spModelData->Normals(), m_pkWorldNormal.get(), m_kWorld);
-    }
-    m_bWorldNormalsStale = false;
+    RefreshWorldArray(m_pkWorldNormal, m_bWorldNormalsStale, ModelNormals(), NiTransformNormals);
 }
 
 void NiGeometry::DropWorldNormals()

@@ -11,10 +11,11 @@
 #include <memory>
 
 #include "engine/core/NiAVObject.h"
-#include "engine/core/NiStream.h"
 #include "engine/core/NiEffectListSet.h"
+#include "engine/core/NiProcessor.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiRefPtr.h"
+#include "engine/core/NiStream.h"
 #include "engine/geometry/NiGeometryData.h"
 #include "engine/geometry/NiSkinInstance.h"
 
@@ -103,4 +104,8 @@ protected:
 private:
     // Positions the data holds at most, for the world arrays.
     uint16_t ActiveWorldCount() const;
+    void KeepWorldArray(std::unique_ptr<NiVec3[]>& array, bool& stale);
+    // The model array moved into the world array by the routine, when it is stale.
+    void RefreshWorldArray(std::unique_ptr<NiVec3[]>& array, bool& stale, const NiVec3* model,
+                           NiTransformVectorsFunction transform);
 };

@@ -246,6 +246,15 @@ bool NiTriBasedGeomData::ReadFromStream(NiStream& stream)
     return NiGeometryData::ReadFromStream(stream) && stream.ReadU16(m_usTriangles);
 }
 
+bool NiTriBasedGeomData::ReadActiveTriangles(NiStream& stream, uint16_t& active)
+{
+    if (!stream.ReadU16(active)) {
+        return false;
+    }
+    active = TrianglesWithin(active);
+    return CheckFileForm(stream);
+}
+
 void NiTriBasedGeomData::WriteToStream(NiStream& stream)
 {
     NiGeometryData::WriteToStream(stream);

@@ -125,6 +125,9 @@ public:
     void CollectDebugStrings(NiDebugStrings& lines) const override;
 
 protected:
+    // The active triangle count that ends the record of the unindexed list and the
+    // single strip: read, cut to the triangles there are, then the whole record checked.
+    bool ReadActiveTriangles(NiStream& stream, uint16_t& active);
     // A triangle count cut to the triangles there are.
     uint16_t TrianglesWithin(uint16_t triangles) const { return triangles < m_usTriangles ? triangles : m_usTriangles; }
 

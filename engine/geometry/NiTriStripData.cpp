@@ -74,11 +74,7 @@ const char* NiTriStripData::FileFormFault() const
 
 bool NiTriStripData::ReadFromStream(NiStream& stream)
 {
-    if (!NiTriBasedGeomData::ReadFromStream(stream) || !stream.ReadU16(m_usActiveTriangles)) {
-        return false;
-    }
-    m_usActiveTriangles = TrianglesWithin(m_usActiveTriangles);
-    return CheckFileForm(stream);
+    return NiTriBasedGeomData::ReadFromStream(stream) && ReadActiveTriangles(stream, m_usActiveTriangles);
 }
 
 void NiTriStripData::WriteToStream(NiStream& stream)

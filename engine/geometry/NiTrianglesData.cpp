@@ -48,11 +48,7 @@ const char* NiTrianglesData::FileFormFault() const
 
 bool NiTrianglesData::ReadFromStream(NiStream& stream)
 {
-    if (!NiTriBasedGeomData::ReadFromStream(stream) || !stream.ReadU16(m_usActiveTriangles)) {
-        return false;
-    }
-    m_usActiveTriangles = TrianglesWithin(m_usActiveTriangles);
-    return CheckFileForm(stream);
+    return NiTriBasedGeomData::ReadFromStream(stream) && ReadActiveTriangles(stream, m_usActiveTriangles);
 }
 
 void NiTrianglesData::WriteToStream(NiStream& stream)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -224,4 +225,39 @@ TEST_F(NiGeometryStreamTest, DataWithoutAFileFormIsNotSaved)
     EXPECT_TRUE(SaveToBytes(tooManyCoordinates.Get()).empty());
     tooManyCoordinates->SetTextureSetCount(1);
     EXPECT_FALSE(SaveToBytes(tooManyCoordinates.Get()).empty());
+}
+
+TEST_F(NiGeometryStreamTest, ACloneSharesTheDataAndEqualsTheOriginal)
+{
+    NiRefPtr<NiNode> root = EveryGeometryClass();
+    NiObjectNET::NameCopyMode = 1;  // names are compared too
+    NiRefPtr<NiObject> copy = root->Duplicate();
+    NiObjectNET::NameCopyMode = 0;
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsSameAs(root.Get()));
+    NiNode* node = NiKindCast<NiNode>(copy.Get());
+    for (uint32_t i = 0; i < root->ChildEndIndex(); ++i) {
+        auto* original = NiKindCast<NiGeometry>(root->ChildAt(i));
+        auto* cloned = NiKindCast<NiGeometry>(node->ChildAt(i));
+        ASSERT_NE(cloned, nullptr) << i;
+        EXPECT_NE(cloned, original) << i;
+        EXPECT_TRUE(cloned->IsExactly(*original->GetTypeRecord())) << i;
+        EXPECT_EQ(cloned->ModelData(), original->ModelData()) << i;
+    }
+}
+
+TEST_F(NiGeometryStreamTest, ViewerLinesNameEachClassPart)
+{
+    NiRefPtr<NiTriShape> shape = new NiTriShape(new NiTriShapeDynamicData(
+        4, SquareCorners(), nullptr, nullptr, nullptr, 2, Indices({0, 1, 2, 0, 2, 3}), 3, 1));
+    const std::vector<std::string> lines = DebugLines(*shape);
+    for (const char* expected : {"--- NiGeometry ---", "--- NiTriBasedGeom ---", "--- NiTriShape ---"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
+    EXPECT_EQ(lines.back(), "--- NiTriShape ---");
+    const std::vector<std::string> data = DebugLines(*shape->ModelData());
+    for (const char* expected : {"m_usVertices = 4", "m_usTextureSets = 0", "m_usTriangles = 2", "m_uiTriListLength = 6",
+                                 "m_usActiveVertices = 3", "m_usActiveTriangles = 1"}) {
+        EXPECT_NE(std::find(data.begin(), data.end(), expected), data.end()) << expected;
+    }
 }
