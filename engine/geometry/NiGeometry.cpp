@@ -16,7 +16,8 @@ NiRefPtr<NiEffectListSet>& EffectListCache()
     return s_spCache;
 }
 
-// The skin link's own rule: 0 names no skin in every file version.
+// The skin link's own rule: 0 names no skin in every file version (kept as no
+// link, so that it never resolves to the file's first object).
 constexpr uint32_t kNoSkin = 0;
 
 }  // namespace
@@ -236,16 +237,21 @@ void NiGeometry::ApplyEffectLists(NiEffectListSet* set)
 bool NiGeometry::ReadFromStream(NiStream& stream)
 {
     // The skin link is in every version read (it came in 3.3.0.3, before the oldest).
-    return NiAVObject::ReadFromStream(stream) && stream.ReadLinkId() && stream.ReadLinkId();
+    uint32_t skin = kNoSkin;
+    if (!NiAVObject::ReadFromStream(stream) || !stream.ReadLinkId() || !stream.ReadU32(skin)) {
+        return false;
+    }
+    if (NiLinkRecord* links = stream.CurrentLinkRecord()) {
+        links->Add(skin != kNoSkin ? skin : NiStream::kNoLink);
+    }
+    return true;
 }
 
 void NiGeometry::ResolveLinks(NiStream& stream)
 {
     NiAVObject::ResolveLinks(stream);
     m_spModelData = stream.ResolveNextLink<NiGeometryData>();
-    NiLinkRecord* links = stream.CurrentLinkRecord();
-    const uint32_t skin = links != nullptr ? links->Next() : kNoSkin;
-    m_spSkinInstance = skin != kNoSkin ? stream.LinkedObject<NiSkinInstance>(skin) : nullptr;
+    m_spSkinInstance = stream.ResolveNextLink<NiSkinInstance>();
 }
 
 bool NiGeometry::RegisterForSave(NiStream& stream)
