@@ -258,6 +258,8 @@ public:
     // Length 0 for null (and for an empty text), else the length and the characters.
     void WriteSizedString(const char* text);
     void WriteLinkId(const NiObject* object) { WriteU32(LinkIdForObject(object)); }
+    // A record that has no valid file form (its counts do not fit the format): the save fails.
+    void FailWrite() { m_bWriteFault = true; }
 
     // ---- Textures and image files named in a scene -------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiSceneGraphClasses.h"
+#include "engine/geometry/NiGeometryClasses.h"
 #include "tools/vxnifdump/NifDump.h"
 
 int main(int argc, char** argv)
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     // The engine's classes register explicitly: a static link keeps no others.
     NiRegisterCoreClasses();
     NiRegisterSceneGraphClasses();
+    NiRegisterGeometryClasses();
     int result = 0;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {

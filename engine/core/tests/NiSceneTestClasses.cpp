@@ -18,9 +18,14 @@ NI_IMPLEMENT_TYPE_RECORD(TestOrderController, NiTimeController)
 
 namespace {
 
+// A test program of another folder that shares these helpers names its own fixtures.
+#ifndef VX_FIXTURE_DIR
+#define VX_FIXTURE_DIR VX_SOURCE_DIR "/engine/core/tests/fixtures"
+#endif
+
 std::string FixturePath(const char* name)
 {
-    return std::string(VX_SOURCE_DIR) + "/engine/core/tests/fixtures/" + name;
+    return std::string(VX_FIXTURE_DIR) + "/" + name;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// The explicit registration of the geometry classes that scene files may name (the
+// data classes and the triangle shapes), beside the core's: programs and tests that
+// load scenes call it once before the first load (calling again changes nothing).
+#pragma once
+
+#include <span>
+
+#include "engine/core/NiCoreClasses.h"
+
+std::span<const NiStreamClass> NiGeometryStreamClasses();
+
+void NiRegisterGeometryClasses();

@@ -1,0 +1,3 @@
+#include "engine/geometry/NiSkinInstance.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiSkinInstance, NiObject)

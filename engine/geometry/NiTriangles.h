@@ -1,0 +1,26 @@
+// An unindexed triangle list (NiTrianglesData): every three consecutive vertices
+// are one triangle.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/geometry/NiTriBasedGeom.h"
+#include "engine/geometry/NiTrianglesData.h"
+
+class NiTriangles : public NiTriBasedGeom {
+    NI_DECLARE_TYPE_RECORD
+    NI_DECLARE_STREAM_FACTORY
+public:
+    NiTriangles() = default;
+    explicit NiTriangles(NiTrianglesData* data) : NiTriBasedGeom(data) {}
+
+    void Display(NiCamera* camera) override;
+    uint16_t CollisionTriangleList(std::vector<uint16_t>& list) override;
+
+    NiObject* MakeCopy() override;
+    void CollectDebugStrings(NiDebugStrings& lines) const override;
+
+protected:
+    bool TriangleCorners(uint16_t triangle, uint16_t& a, uint16_t& b, uint16_t& c) const override;
+};
+NI_REGISTER_STREAM_CLASS(NiTriangles)
