@@ -99,6 +99,11 @@ PlatDlgItem* PlatDlgDialog::DefaultButton()
     return nullptr;
 }
 
+PlatDlgRect PlatDlgUnitsToPixels(const PlatDlgRect& u)
+{
+    return {u.x * 7 / 4, u.y * 15 / 8, u.cx * 7 / 4, u.cy * 15 / 8};
+}
+
 PlatDlgWindow* PlatDlgWindowOf(HWND window)
 {
     auto* w = static_cast<PlatDlgWindow*>(window);

@@ -163,6 +163,11 @@ public:
     std::vector<Timer> timers;
 };
 
+// Dialog units to pixels with the base units of the view's font (DejaVu Sans
+// at 12 pixels: 7 x 15 pixels per 4 x 8 units), so each text has the room its
+// template gave it in the original 8-point font.
+PlatDlgRect PlatDlgUnitsToPixels(const PlatDlgRect& units);
+
 // The handle's object, or null when the handle names none of the model's.
 PlatDlgWindow* PlatDlgWindowOf(HWND window);
 PlatDlgDialog* PlatDlgDialogOf(HWND window);

@@ -65,6 +65,15 @@ inline WPARAM MAKEWPARAM(uint16_t low, uint16_t high) { return static_cast<WPARA
 inline uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 inline uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
 
+// A queued message as the dialog layer's PreTranslateMessage sees it.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+};
+
 // Runs the dialog modally. The procedure gets WM_INITDIALOG (lParam: `param`),
 // WM_COMMAND (MAKEWPARAM(id, code), the control's handle), WM_TIMER and WM_HELP;
 // Enter sends the default button's command (IDOK without one), Esc IDCANCEL.

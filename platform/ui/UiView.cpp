@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdlrenderer.h>
 #include <png.h>
 
@@ -22,7 +23,7 @@
 namespace {
 
 const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kFontPixels = 13.0f;
+constexpr float kFontPixels = 12.0f;
 
 // The one place a dialog's window is made, so the window layer can take it over.
 SDL_Window* UiCreateDialogWindow(const std::string& title, int width, int height)
@@ -351,6 +352,36 @@ void DrawFrame(UiDialogView::State& s, PlatDlgDialog& dialog)
     Apply(dialog, actions, keys);
 }
 
+// The bar's parts: from each part's left edge to its right edge (-1: the bar's end).
+void DrawStatusBar(const PlatStatusBar& bar, float width, float top, float barHeight)
+{
+    ImGui::SetNextWindowPos(ImVec2(0, top));
+    ImGui::SetNextWindowSize(ImVec2(width, barHeight));
+    ImGui::Begin("##status", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoInputs);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    float left = 0;
+    for (size_t i = 0; i < bar.rightEdges.size(); ++i) {
+        const int32_t edge = bar.rightEdges[i];
+        const float right = edge < 0 || static_cast<float>(edge) > width ? width : static_cast<float>(edge);
+        if (right <= left) {
+            continue;
+        }
+        const ImVec2 a(left + 1, top + 2);
+        const ImVec2 b(right - 1, top + barHeight - 1);
+        draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
+        if (i < bar.texts.size()) {
+            draw->PushClipRect(a, b, true);
+            draw->AddText(ImVec2(left + 4, top + (barHeight - ImGui::GetTextLineHeight()) / 2),
+                          ImGui::GetColorU32(ImGuiCol_Text), bar.texts[i].c_str());
+            draw->PopClipRect();
+        }
+        left = right;
+    }
+    ImGui::End();
+}
+
 bool ReadBack(UiDialogView::State& s, UiPixels* pixels)
 {
     if (pixels == nullptr) {
@@ -502,5 +533,76 @@ bool UiWritePng(const std::string& path, const UiPixels& pixels)
         std::remove(temp.c_str());
         return false;
     }
+    return true;
+}
+
+bool UiRenderStatusBar(const PlatStatusBar& bar, int32_t width, int32_t height, int32_t barHeight, UiPixels* pixels)
+{
+    if (width <= 0 || height <= 0 || barHeight <= 0 || barHeight > height) {
+        return false;
+    }
+    UiDialogView::State s;
+    s.width = width;
+    s.height = height;
+    if (!s.Init(false, "")) {
+        return false;
+    }
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(s.context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui::NewFrame();
+    DrawStatusBar(bar, static_cast<float>(width), static_cast<float>(height - barHeight), static_cast<float>(barHeight));
+    ImGui::Render();
+    // Above the bar stands the game's frame; offscreen it is black.
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    ImGui::SetCurrentContext(previous);
+    return ReadBack(s, pixels);
+}
+
+bool UiDrawStatusBarGL(SDL_Window* window, const PlatStatusBar& bar, int32_t barHeight)
+{
+    if (window == nullptr || SDL_GL_GetCurrentContext() == nullptr || barHeight <= 0) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (width <= 0 || height < barHeight) {
+        return false;
+    }
+    // One context for the bars of the game window, whose GL context it draws in.
+    static ImGuiContext* context = nullptr;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    if (context == nullptr) {
+        context = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        if (io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels) == nullptr) {
+            io.Fonts->AddFontDefault();
+        }
+        ImGui::StyleColorsLight();
+        ImGui::GetStyle().WindowPadding = ImVec2(0, 0);
+        ImGui::GetStyle().WindowBorderSize = 0;
+        ImGui::GetStyle().Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1);
+        ImGui::GetStyle().Colors[ImGuiCol_Text] = ImVec4(0, 0, 0, 1);
+        ImGui::GetStyle().Colors[ImGuiCol_Border] = ImVec4(0.55f, 0.55f, 0.55f, 1);
+        ImGui_ImplOpenGL2_Init();
+    }
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui::NewFrame();
+    DrawStatusBar(bar, static_cast<float>(width), static_cast<float>(height - barHeight), static_cast<float>(barHeight));
+    ImGui::Render();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    ImGui::SetCurrentContext(previous);
     return true;
 }

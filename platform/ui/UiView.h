@@ -57,3 +57,11 @@ private:
 // Writes RGBA pixels as a PNG file; false, leaving no file, on failure.
 bool UiWritePng(const std::string& path, const UiPixels& pixels);
 
+
+// A status bar drawn along the bottom of a client area `width` x `height`
+// pixels: its parts framed, each with its text. Offscreen into pixels (for
+// tests and pictures), or into a window's GL context after the game's frame,
+// since SDL does not mix its software renderer and GL in one window. The GL
+// form uses the context current on the calling thread, the one of `window`.
+bool UiRenderStatusBar(const PlatStatusBar& bar, int32_t width, int32_t height, int32_t barHeight, UiPixels* pixels);
+bool UiDrawStatusBarGL(SDL_Window* window, const PlatStatusBar& bar, int32_t barHeight);
