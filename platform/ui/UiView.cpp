@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -236,6 +235,25 @@ void DrawItem(UiDialogView::State& s, PlatDlgItem& item, std::vector<Action>& ac
         break;
     }
     case PlatDlgKind::Edit: {
+        if (item.ReadOnly() && item.MultiLine()) {
+            // A read-only text wraps at its words and scrolls, as a multi-line edit does.
+            std::string shown;
+            for (char c : item.text) {
+                if (c != '\r') {
+                    shown += c;
+                }
+            }
+            ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 2));
+            ImGui::BeginChild("##edit", size, true);
+            ImGui::PushTextWrapPos(0.0f);
+            ImGui::TextUnformatted(shown.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::EndChild();
+            ImGui::PopStyleVar();
+            ImGui::PopStyleColor();
+            break;
+        }
         std::vector<char> buffer(item.text.begin(), item.text.end());
         buffer.resize(item.text.size() + 1024, '\0');
         ImGuiInputTextFlags flags = item.ReadOnly() ? ImGuiInputTextFlags_ReadOnly : 0;
@@ -400,7 +418,21 @@ std::map<PlatDlgDialog*, std::unique_ptr<UiDialogView::State>>& LiveViews()
     return views;
 }
 
+std::string& SavePath()
+{
+    static std::string path;
+    return path;
+}
+
 }  // namespace
+
+SDL_Window* UiViewWindowOf(const PlatDlgDialog& dialog)
+{
+    const auto it = LiveViews().find(const_cast<PlatDlgDialog*>(&dialog));
+    return it != LiveViews().end() ? it->second->window : nullptr;
+}
+
+void UiViewSaveNextFrame(const std::string& path) { SavePath() = path; }
 
 UiDialogView::UiDialogView(PlatDlgDialog& dialog) : m_dialog(dialog), m_state(new State)
 {
@@ -482,11 +514,12 @@ void UiViewPump(PlatDlgDialog& top)
     }
     UiDialogView::State* s = state.get();
     DrawFrame(*s, top);
-    if (const char* shot = std::getenv("VX_DIALOG_SCREENSHOT")) {
+    if (!SavePath().empty()) {
         UiPixels pixels;
         if (ReadBack(*s, &pixels)) {
-            UiWritePng(shot, pixels);
+            UiWritePng(SavePath(), pixels);
         }
+        SavePath().clear();
     }
     SDL_RenderPresent(s->renderer);
     SDL_Delay(16);

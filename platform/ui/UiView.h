@@ -21,6 +21,11 @@ void UiEnsurePump();
 // timers, one drawn frame. The modal loops call it through the pump.
 void UiViewPump(PlatDlgDialog& top);
 
+// The window the view shows a running dialog in (null headless or before its first turn).
+SDL_Window* UiViewWindowOf(const PlatDlgDialog& dialog);
+// The view writes the next frame it draws of the top dialog to this PNG file.
+void UiViewSaveNextFrame(const std::string& path);
+
 // An RGBA image, 0xAABBGGRR per pixel, row by row.
 struct UiPixels {
     int32_t width = 0;
