@@ -14,6 +14,7 @@ namespace {
 std::unordered_set<PlatDlgWindow*> g_live;
 std::vector<PlatDlgDialog*> g_stack;
 PlatDlgPump g_pump;
+std::function<void(PlatDlgDialog&)> g_endObserver;
 
 constexpr WPARAM kVkTab = 9;
 constexpr WPARAM kVkReturn = 13;
@@ -136,6 +137,8 @@ void PlatDlgSetPump(PlatDlgPump pump) { g_pump = std::move(pump); }
 
 bool PlatDlgHasPump() { return static_cast<bool>(g_pump); }
 
+void PlatDlgSetEndObserver(std::function<void(PlatDlgDialog&)> observer) { g_endObserver = std::move(observer); }
+
 intptr_t PlatDlgRunModal(PlatDlgDialog& dialog)
 {
     if (dialog.running) {
@@ -168,6 +171,9 @@ intptr_t PlatDlgRunModal(PlatDlgDialog& dialog)
     dialog.timers.clear();
     g_stack.erase(std::remove(g_stack.begin(), g_stack.end(), &dialog), g_stack.end());
     dialog.running = false;
+    if (g_endObserver) {
+        g_endObserver(dialog);
+    }
     return dialog.result;
 }
 

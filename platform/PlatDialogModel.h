@@ -191,6 +191,9 @@ std::string PlatDlgStackText();
 using PlatDlgPump = std::function<void(PlatDlgDialog& top)>;
 void PlatDlgSetPump(PlatDlgPump pump);
 bool PlatDlgHasPump();
+// Told when a modal run has ended and the dialog has left the stack, so a view
+// can close the dialog's window at once.
+void PlatDlgSetEndObserver(std::function<void(PlatDlgDialog&)> observer);
 
 // The user's actions. Each returns false, changing nothing, when the control is
 // missing, hidden or disabled, or the row does not exist.

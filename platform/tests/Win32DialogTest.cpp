@@ -120,6 +120,13 @@ TEST_F(Win32DialogTest, ChoosingTheSelectedRowAgainDoesNotNotify)
     EXPECT_EQ(run.modeChanges, 0);
 }
 
+TEST_F(Win32DialogTest, WithoutScriptOrDisplayADialogIsCancelledAfterItsStart)
+{
+    ASSERT_FALSE(PlatDlgHasPump());
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &device, nullptr, DeviceProc, 0), IDCANCEL);
+    EXPECT_TRUE(PlatDlgStack().empty());
+}
+
 TEST_F(Win32DialogTest, ComboMessagesKeepRowsDataAndSelection)
 {
     PlatDlgDialog dialog(device, nullptr, nullptr);

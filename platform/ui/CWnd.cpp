@@ -109,7 +109,7 @@ BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
 int CWnd::MessageBox(const char* text, const char* caption, UINT type)
 {
-    // MFC's default caption is the program's name.
+    // Without a caption a box is captioned as the system captions it.
     return MessageBoxA(m_hWnd, text, caption != nullptr ? caption : "Error", type);
 }
 

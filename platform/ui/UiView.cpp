@@ -9,7 +9,6 @@
 #include <imgui_impl_sdlrenderer.h>
 #include <png.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -175,6 +174,19 @@ void FeedEvent(PlatDlgDialog& dialog, const SDL_Event& e, std::vector<std::pair<
     (void)dialog;
 }
 
+// Lines of the system's texts end in CR LF; ImGui breaks at the LF alone.
+std::string WithoutCarriageReturns(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (c != '\r') {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void DrawItem(UiDialogView::State& s, PlatDlgItem& item, std::vector<Action>& actions)
 {
     const PlatDlgRect px = PlatDlgUnitsToPixels(item.rect);
@@ -237,12 +249,7 @@ void DrawItem(UiDialogView::State& s, PlatDlgItem& item, std::vector<Action>& ac
     case PlatDlgKind::Edit: {
         if (item.ReadOnly() && item.MultiLine()) {
             // A read-only text wraps at its words and scrolls, as a multi-line edit does.
-            std::string shown;
-            for (char c : item.text) {
-                if (c != '\r') {
-                    shown += c;
-                }
-            }
+            const std::string shown = WithoutCarriageReturns(item.text);
             ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 2));
             ImGui::BeginChild("##edit", size, true);
@@ -268,7 +275,7 @@ void DrawItem(UiDialogView::State& s, PlatDlgItem& item, std::vector<Action>& ac
     case PlatDlgKind::Static:
         ImGui::PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
         ImGui::PushTextWrapPos(static_cast<float>(px.x + px.cx));
-        ImGui::TextUnformatted(item.text.c_str());
+        ImGui::TextUnformatted(WithoutCarriageReturns(item.text).c_str());
         ImGui::PopTextWrapPos();
         ImGui::PopClipRect();
         break;
@@ -459,17 +466,13 @@ void UiEnsurePump()
 {
     if (!PlatDlgHasPump() && !PlatHeadless()) {
         PlatDlgSetPump(UiViewPump);
+        PlatDlgSetEndObserver([](PlatDlgDialog& dialog) { LiveViews().erase(&dialog); });
     }
 }
 
 void UiViewPump(PlatDlgDialog& top)
 {
     auto& views = LiveViews();
-    // Views of dialogs that left the stack close their windows.
-    for (auto it = views.begin(); it != views.end();) {
-        const auto& stack = PlatDlgStack();
-        it = std::find(stack.begin(), stack.end(), it->first) == stack.end() ? views.erase(it) : std::next(it);
-    }
     auto& state = views[&top];
     if (!state) {
         state = std::make_unique<UiDialogView::State>();

@@ -316,6 +316,10 @@ TEST(UiView, StatusBarDrawsIntoAWindowsGLContext)
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        // The GL driver stays loaded once loaded, as the game's keeps it: unloaded
+        // with the window, its one-time allocations would be left unreachable.
+        static const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+        (void)loaded;
         window = SDL_CreateWindow("game", 0, 0, 320, 120, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         gl = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
     }
