@@ -14,23 +14,6 @@
 
 namespace {
 
-// A device dialog of the game's kind: a mode list, a driver list, a check box, OK and Cancel.
-PlatDlgTemplate DeviceTemplate()
-{
-    PlatDlgTemplate t;
-    t.title = "Select Desired DirectX7 Device";
-    t.rect = {0, 0, 200, 120};
-    t.font = "Arial";
-    t.items = {
-        {PlatDlgKind::ComboBox, 1001, {50, 5, 138, 45}, "", 0, 0, false, false},
-        {PlatDlgKind::ComboBox, 1000, {50, 26, 138, 45}, "", 0, 0, false, false},
-        {PlatDlgKind::CheckBox, 1003, {40, 65, 120, 14}, "Use 24/32-bit ZBuffer if available", 0, 0, false, false},
-        {PlatDlgKind::PushButton, 2, {123, 90, 51, 14}, "CANCEL", 0, 0, false, false},
-        {PlatDlgKind::PushButton, 1, {40, 90, 51, 14}, "OK", PLAT_BS_DEFPUSHBUTTON, 0, false, false},
-    };
-    return t;
-}
-
 struct DeviceRun {
     int modeChanges = 0;
     UINT checked = 99;
@@ -76,7 +59,7 @@ protected:
     void SetUp() override { g_run = &run; }
     void TearDown() override { g_run = nullptr; }
     DeviceRun run;
-    PlatDlgTemplate device = DeviceTemplate();
+    PlatDlgTemplate device = PlatTestDeviceDialogTemplate();
 };
 
 TEST_F(Win32DialogTest, ScriptedChoiceCheckAndOkReachTheProcedure)

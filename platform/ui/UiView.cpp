@@ -41,6 +41,36 @@ struct Action {
     std::string text;
 };
 
+// A context of the system's look: the dialog grey, black text, grey frames, no
+// window padding, DejaVu Sans. It is made current.
+ImGuiContext* MakeContext()
+{
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    if (io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels) == nullptr) {
+        io.Fonts->AddFontDefault();
+    }
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(0, 0);
+    style.WindowBorderSize = 0;
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1);
+    style.Colors[ImGuiCol_Border] = ImVec4(0.55f, 0.55f, 0.55f, 1);
+    style.Colors[ImGuiCol_Text] = ImVec4(0, 0, 0, 1);
+    return context;
+}
+
+// The current context's frame size; a frame is a sixtieth of a second.
+void SetFrameSize(int32_t width, int32_t height)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DeltaTime = 1.0f / 60.0f;
+}
+
 }  // namespace
 
 struct UiDialogView::State {
@@ -89,24 +119,11 @@ struct UiDialogView::State {
             return false;
         }
         ImGuiContext* previous = ImGui::GetCurrentContext();
-        context = ImGui::CreateContext();
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.LogFilename = nullptr;
-        if (io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels) == nullptr) {
-            io.Fonts->AddFontDefault();
-        }
-        ImGui::StyleColorsLight();
+        context = MakeContext();
         ImGuiStyle& style = ImGui::GetStyle();
-        style.WindowPadding = ImVec2(0, 0);
-        style.WindowBorderSize = 0;
         style.FrameBorderSize = 1;
-        style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1);
         style.Colors[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1);
-        style.Colors[ImGuiCol_Border] = ImVec4(0.55f, 0.55f, 0.55f, 1);
         style.Colors[ImGuiCol_FrameBg] = ImVec4(1, 1, 1, 1);
-        style.Colors[ImGuiCol_Text] = ImVec4(0, 0, 0, 1);
         style.DisabledAlpha = 0.4f;
         const bool ok = ImGui_ImplSDLRenderer_Init(renderer);
         if (previous != nullptr) {
@@ -342,9 +359,8 @@ void DrawFrame(UiDialogView::State& s, PlatDlgDialog& dialog)
 {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(s.context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(s.width), static_cast<float>(s.height));
-    io.DeltaTime = 1.0f / 60.0f;
+    SetFrameSize(s.width, s.height);
+    const ImGuiIO& io = ImGui::GetIO();
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const SDL_Event& e : s.events) {
         FeedEvent(dialog, e, keys);
@@ -585,9 +601,7 @@ bool UiRenderStatusBar(const PlatStatusBar& bar, int32_t width, int32_t height, 
     }
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(s.context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-    io.DeltaTime = 1.0f / 60.0f;
+    SetFrameSize(width, height);
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui::NewFrame();
     DrawStatusBar(bar, static_cast<float>(width), static_cast<float>(height - barHeight), static_cast<float>(barHeight));
@@ -615,25 +629,11 @@ bool UiDrawStatusBarGL(SDL_Window* window, const PlatStatusBar& bar, int32_t bar
     static ImGuiContext* context = nullptr;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     if (context == nullptr) {
-        context = ImGui::CreateContext();
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        if (io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels) == nullptr) {
-            io.Fonts->AddFontDefault();
-        }
-        ImGui::StyleColorsLight();
-        ImGui::GetStyle().WindowPadding = ImVec2(0, 0);
-        ImGui::GetStyle().WindowBorderSize = 0;
-        ImGui::GetStyle().Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1);
-        ImGui::GetStyle().Colors[ImGuiCol_Text] = ImVec4(0, 0, 0, 1);
-        ImGui::GetStyle().Colors[ImGuiCol_Border] = ImVec4(0.55f, 0.55f, 0.55f, 1);
+        context = MakeContext();
         ImGui_ImplOpenGL2_Init();
     }
     ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-    io.DeltaTime = 1.0f / 60.0f;
+    SetFrameSize(width, height);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
     DrawStatusBar(bar, static_cast<float>(width), static_cast<float>(height - barHeight), static_cast<float>(barHeight));

@@ -169,3 +169,23 @@ int PlatDialogScript::OnBox(const std::string& text, const std::string& caption,
     }
     return box.answer;
 }
+
+PlatDlgTemplate PlatTestDeviceDialogTemplate()
+{
+    PlatDlgTemplate t;
+    t.title = "Select Desired DirectX7 Device";
+    t.rect = {0, 0, 200, 120};
+    t.font = "Arial";
+    t.items = {
+        {PlatDlgKind::ComboBox, 1001, {50, 5, 138, 45}, "", 0, 0, false, false},
+        {PlatDlgKind::Static, -1, {5, 5, 36, 13}, "Mode:", 0, 0, false, false},
+        {PlatDlgKind::ComboBox, 1000, {50, 26, 138, 45}, "", 0, 0, false, false},
+        {PlatDlgKind::Static, -1, {5, 26, 36, 13}, "Driver:", 0, 0, false, false},
+        {PlatDlgKind::ComboBox, 1002, {50, 48, 138, 45}, "", 0, 0, false, false},
+        {PlatDlgKind::Static, -1, {5, 48, 36, 13}, "Resolution:", 0, 0, false, false},
+        {PlatDlgKind::CheckBox, 1003, {40, 65, 120, 14}, "Use 24/32-bit ZBuffer if available", 0, 0, false, false},
+        {PlatDlgKind::PushButton, 2, {123, 90, 51, 14}, "CANCEL", 0, 0, false, false},
+        {PlatDlgKind::PushButton, 1, {40, 90, 51, 14}, "OK", PLAT_BS_DEFPUSHBUTTON, 0, false, false},
+    };
+    return t;
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatDialogModel.h"
 #include "platform/Win32.h"
 
 class PlatDialogScript {
@@ -66,3 +67,8 @@ private:
     bool m_failTest = true;
     bool m_aborting = false;
 };
+
+// The game's device-selection dialog as tests of the model and of the view
+// use it: mode list 1001, driver list 1000, resolution list 1002 with their
+// labels, the depth-buffer check box 1003, OK (the default) and Cancel.
+PlatDlgTemplate PlatTestDeviceDialogTemplate();

@@ -289,6 +289,54 @@ TEST_F(CDialogTest, YesAndNoBoxesReturnTheirCodes)
     EXPECT_EQ(script.Boxes()[1].over, "Level");
 }
 
+class FocusDlg : public ListDlg {
+public:
+    BOOL OnInitDialog() override
+    {
+        ListDlg::OnInitDialog();
+        static const uint32_t pixel = 0xFF00FF00u;
+        static const UiImage icon = {128, 1, 1, &pixel};
+        UiRegisterImage(&icon);
+        SetIcon(AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(128) : UiFindImage(128), TRUE);
+        bigIcon = PlatDlgDialogOf(m_hWnd)->bigIcon;
+        // Focus goes to the dialog and back to the control that had it.
+        m_list.SetFocus();
+        CWnd* had = GetFocus();
+        SetFocus();
+        focusWasList = had == &m_list;
+        focusOnDialog = GetFocus() == this;
+        had->SetFocus();
+        focusBack = GetFocus() == &m_list;
+        // A control reached by id, hidden, and measured in pixels.
+        GetDlgItem(kEdit)->ShowWindow(SW_HIDE);
+        editHidden = !GetDlgItem(kEdit)->IsWindowVisible();
+        GetDlgItem(kEdit)->GetClientRect(&editRect);
+        return FALSE;  // the focus is set here
+    }
+    int32_t bigIcon = 0;
+    bool focusWasList = false;
+    bool focusOnDialog = false;
+    bool focusBack = false;
+    bool editHidden = false;
+    CRect editRect;
+};
+
+TEST_F(CDialogTest, FocusIconsAndControlsById)
+{
+    FocusDlg dlg;
+    PlatDialogScript script;
+    script.KeyDown("Form", 27);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.bigIcon, 128);
+    EXPECT_TRUE(dlg.focusWasList);
+    EXPECT_TRUE(dlg.focusOnDialog);
+    EXPECT_TRUE(dlg.focusBack);
+    EXPECT_TRUE(dlg.editHidden);
+    // 100 x 14 units at 7 x 15 pixels per 4 x 8 units.
+    EXPECT_EQ(dlg.editRect.Width(), 175);
+    EXPECT_EQ(dlg.editRect.Height(), 26);
+}
+
 TEST(CStringTest, LoadStringAndFormat)
 {
     static const UiStringEntry table[] = {{199, "%s:"}, {18, "Player 1"}};

@@ -225,29 +225,9 @@ TEST(UiView, MouseAndKeyEventsGiveTheScriptsNotifications)
     EXPECT_EQ(dialog.result, IDOK);
 }
 
-PlatDlgTemplate DeviceDialog()
-{
-    PlatDlgTemplate t;
-    t.title = "Select Desired DirectX7 Device";
-    t.rect = {0, 0, 200, 120};
-    t.font = "Arial";
-    t.items = {
-        {PlatDlgKind::ComboBox, 1001, {50, 5, 138, 45}, "", 0, 0, false, false},
-        {PlatDlgKind::Static, -1, {5, 5, 36, 13}, "Mode:", 0, 0, false, false},
-        {PlatDlgKind::ComboBox, 1000, {50, 26, 138, 45}, "", 0, 0, false, false},
-        {PlatDlgKind::Static, -1, {5, 26, 36, 13}, "Driver:", 0, 0, false, false},
-        {PlatDlgKind::ComboBox, 1002, {50, 48, 138, 45}, "", 0, 0, false, false},
-        {PlatDlgKind::Static, -1, {5, 48, 36, 13}, "Resolution:", 0, 0, false, false},
-        {PlatDlgKind::CheckBox, 1003, {40, 65, 120, 14}, "Use 24/32-bit ZBuffer if available", 0, 0, false, false},
-        {PlatDlgKind::PushButton, 2, {123, 90, 51, 14}, "CANCEL", 0, 0, false, false},
-        {PlatDlgKind::PushButton, 1, {40, 90, 51, 14}, "OK", PLAT_BS_DEFPUSHBUTTON, 0, false, false},
-    };
-    return t;
-}
-
 TEST(UiView, DeviceDialogRendersWithItsTexts)
 {
-    PlatDlgDialog dialog(DeviceDialog(), nullptr, nullptr);
+    PlatDlgDialog dialog(PlatTestDeviceDialogTemplate(), nullptr, nullptr);
     SendDlgItemMessageA(dialog.Handle(), 1001, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Windowed"));
     SendDlgItemMessageA(dialog.Handle(), 1001, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageA(dialog.Handle(), 1000, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Software"));
