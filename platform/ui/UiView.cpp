@@ -478,11 +478,22 @@ bool UiDialogView::Frame(UiPixels* pixels)
     return ReadBack(*m_state, pixels);
 }
 
+void UiInstallView(bool on)
+{
+    if (!on) {
+        PlatDlgSetPump(nullptr);
+        PlatDlgSetEndObserver(nullptr);
+        LiveViews().clear();
+        return;
+    }
+    PlatDlgSetPump(UiViewPump);
+    PlatDlgSetEndObserver([](PlatDlgDialog& dialog) { LiveViews().erase(&dialog); });
+}
+
 void UiEnsurePump()
 {
     if (!PlatDlgHasPump() && !PlatHeadless()) {
-        PlatDlgSetPump(UiViewPump);
-        PlatDlgSetEndObserver([](PlatDlgDialog& dialog) { LiveViews().erase(&dialog); });
+        UiInstallView(true);
     }
 }
 

@@ -16,6 +16,9 @@ struct SDL_Window;
 // Makes the view the modal loops' pump when a display is there and nothing else
 // (a test's script) pumps them.
 void UiEnsurePump();
+// Makes the view the modal loops' pump whatever the display (tests under the
+// offscreen driver); null pump and observer again with `on` false.
+void UiInstallView(bool on);
 
 // One turn of the view's loop for the top dialog: its window's events, due
 // timers, one drawn frame. The modal loops call it through the pump.

@@ -250,6 +250,78 @@ TEST(UiView, DeviceDialogRendersWithItsTexts)
     }
 }
 
+// The offscreen driver's windows load the GL driver. It stays loaded once
+// loaded, as the game keeps it: unloaded with the last window, its one-time
+// allocations would be left unreachable.
+void KeepGLDriverLoaded()
+{
+    static const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)loaded;
+}
+
+// A dialog of the live view that, on its timer, pushes a person's events into
+// its window's queue: a click on OK over three ticks, or the close box.
+class LiveUser : public Recorder {
+public:
+    explicit LiveUser(bool closeBox) : m_closeBox(closeBox) {}
+    bool OnInitDialog(PlatDlgDialog& d) override
+    {
+        PlatDlgSetTimer(d, 1, 50);
+        return true;
+    }
+    void OnTimer(PlatDlgDialog& d, uintptr_t) override
+    {
+        SDL_Window* w = UiViewWindowOf(d);
+        if (w == nullptr) {
+            return;
+        }
+        hadWindow = true;
+        SDL_Event e{};
+        const PlatDlgRect ok = PlatDlgUnitsToPixels(d.Item(IDOK)->rect);
+        ++m_ticks;
+        if (m_closeBox) {
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID = SDL_GetWindowID(w);
+        } else if (m_ticks <= 3) {
+            e = Mouse(m_ticks == 1 ? SDL_MOUSEMOTION : m_ticks == 2 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP,
+                      ok.x + ok.cx / 2, ok.y + ok.cy / 2);
+            (m_ticks == 1 ? e.motion.windowID : e.button.windowID) = SDL_GetWindowID(w);
+        } else {
+            return;
+        }
+        SDL_PushEvent(&e);
+    }
+    bool hadWindow = false;
+
+private:
+    bool m_closeBox;
+    int m_ticks = 0;
+};
+
+TEST(UiView, LiveViewRunsEachModalDialogInAWindowOfItsOwn)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    }
+    KeepGLDriverLoaded();
+    UiInstallView(true);
+    struct Case {
+        bool closeBox;
+        intptr_t result;
+    } cases[] = {{false, IDOK}, {true, IDCANCEL}};
+    for (const Case& c : cases) {
+        LiveUser user(c.closeBox);
+        PlatDlgDialog dialog(EachKind(), nullptr, &user);
+        EXPECT_EQ(PlatDlgRunModal(dialog), c.result) << c.closeBox;
+        EXPECT_TRUE(user.hadWindow);
+        EXPECT_EQ(user.seen, (std::vector<std::pair<int32_t, uint16_t>>{{static_cast<int32_t>(c.result), BN_CLICKED}}));
+        // The window closed with the run.
+        EXPECT_EQ(UiViewWindowOf(dialog), nullptr);
+    }
+    UiInstallView(false);
+}
+
 PlatStatusBar& ThreePanes()
 {
     static PlatStatusBar* bar = [] {
@@ -296,10 +368,7 @@ TEST(UiView, StatusBarDrawsIntoAWindowsGLContext)
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        // The GL driver stays loaded once loaded, as the game's keeps it: unloaded
-        // with the window, its one-time allocations would be left unreachable.
-        static const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)loaded;
+        KeepGLDriverLoaded();
         window = SDL_CreateWindow("game", 0, 0, 320, 120, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         gl = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
     }
