@@ -1,5 +1,6 @@
 #include "engine/core/NiNode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -53,6 +54,15 @@ bool NiNode::IsSelfOrAncestor(const NiAVObject* object) const
         }
     }
     return false;
+}
+
+uint32_t NiNode::NestingLevel(uint32_t limit) const
+{
+    uint32_t level = 1;
+    for (const NiAVObject* p = Parent(); p != nullptr && level < limit; p = p->Parent()) {
+        ++level;
+    }
+    return level;
 }
 
 void NiNode::AddChild(NiAVObject* child, bool fillGap)
@@ -467,6 +477,15 @@ void NiNode::ResolveLinks(NiStream& stream)
 {
     NiAVObject::ResolveLinks(stream);
     const std::vector<uint32_t> children = stream.NextLinkIdList();
+    // A node already at the deepest level a scene may have takes no children:
+    // the load fails here rather than after its later nodes have each walked a
+    // chain of ancestors that long (the stream checks the finished trees too).
+    if (NestingLevel(NiStream::kMaxNesting) >= NiStream::kMaxNesting &&
+        std::any_of(children.begin(), children.end(),
+                    [&](uint32_t id) { return stream.LinkedObject<NiAVObject>(id) != nullptr; })) {
+        stream.FailRecord("scene objects are nested deeper than %u levels", NiStream::kMaxNesting);
+        return;
+    }
     const uint32_t count = static_cast<uint32_t>(children.size());
     if (count > m_kChildren.Capacity()) {
         m_kChildren.ChangeCapacity(count);

@@ -38,6 +38,8 @@ public:
     // Whether the object is this node or one of its ancestors (attaching it here
     // would close a loop).
     bool IsSelfOrAncestor(const NiAVObject* object) const;
+    // This node's level in its tree (1 for a root), counted up to limit at most.
+    uint32_t NestingLevel(uint32_t limit) const;
 
     // The child leaves its old parent and goes into the first empty slot (with
     // fillGap) or at the end index. Null, and a child that is this node or one of

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/NiDiskStream.h"
+#include "engine/core/NiNode.h"
 #include "engine/core/NiPathParts.h"
 #include "engine/core/NiRamStream.h"
 #include "platform/PlatPath.h"
@@ -262,13 +263,27 @@ bool NiStream::ReadAllObjects()
     }
 
     const uint32_t count = m_kObjects.EndIndex();
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !m_bReadFault; ++i) {
         if (NiObject* object = SelectForLinking(i)) {
+            m_uiRecord = i;
+            std::snprintf(m_acRecordClass, sizeof(m_acRecordClass), "%s", object->GetTypeRecord()->ClassName());
             object->ResolveLinks(*this);
             if (m_kLinkObserver && m_pkCurrentLinks != nullptr) {
                 m_kLinkObserver(*this, i, object, *m_pkCurrentLinks);
             }
         }
+    }
+    if (!m_bReadFault && !NestingWithinLimit()) {
+        m_acRecordClass[0] = '\0';
+        m_pcSection = "scene";
+        FailRecord("scene objects are nested deeper than %u levels", kMaxNesting);
+        m_pcSection = nullptr;
+    }
+    if (m_bReadFault) {
+        TakeLoadedTreesApart();
+        ReleaseRoots();
+        ClearLinkState();
+        return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
         if (NiObject* object = SelectForLinking(i)) {
@@ -403,6 +418,45 @@ bool NiStream::ReadRootList()
         m_kRoots.StoreAt(i, ObjectForLinkId(ids[i]));
     }
     return true;
+}
+
+bool NiStream::NestingWithinLimit() const
+{
+    // Depth-first from every scene object without a parent, on a list of our
+    // own rather than the call stack.
+    std::vector<std::pair<const NiAVObject*, uint32_t>> pending;
+    for (uint32_t i = 0; i < m_kObjects.EndIndex(); ++i) {
+        const NiAVObject* object = NiKindCast<NiAVObject>(m_kObjects.At(i));
+        if (object != nullptr && object->Parent() == nullptr) {
+            pending.emplace_back(object, 1);
+        }
+    }
+    while (!pending.empty()) {
+        const auto [object, level] = pending.back();
+        pending.pop_back();
+        if (level > kMaxNesting) {
+            return false;
+        }
+        if (const NiNode* node = NiKindCast<NiNode>(object)) {
+            for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
+                if (const NiAVObject* child = node->ChildAt(c)) {
+                    pending.emplace_back(child, level + 1);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void NiStream::TakeLoadedTreesApart()
+{
+    for (uint32_t i = 0; i < m_kObjects.EndIndex(); ++i) {
+        if (NiNode* node = NiKindCast<NiNode>(m_kObjects.At(i))) {
+            for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
+                node->TakeChildAt(c);
+            }
+        }
+    }
 }
 
 void NiStream::ClearLinkState()
