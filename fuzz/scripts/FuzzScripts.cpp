@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view script = input.TakeRest();
 
     ScriptStore* store = CreateScriptStore();
+    // Bytes no rule matches are echoed; here they are only counted.
+    static uint64_t s_echoed = 0;
+    store->GetScanner().SetEchoHook([](uint8_t) { ++s_echoed; });
     store->SetScript(gameType, multiplayer, script);
     {
         TEManagerListener listener(0);

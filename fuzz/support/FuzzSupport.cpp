@@ -69,7 +69,14 @@ const FuzzReportCounts& FuzzCounts()
 const std::string& FuzzWorkFolder()
 {
     if (g_folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vxfuzzXXXXXX").string();
+        // Memory-backed when the machine has it: every input is written to a file.
+        std::error_code error;
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path base =
+            std::filesystem::is_directory(shm, error) && access(shm.c_str(), W_OK) == 0
+                ? shm
+                : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "vxfuzzXXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("fuzz: mkdtemp");
             std::abort();
