@@ -74,10 +74,9 @@ private:
     // catches it and the parse ends with 1.
     struct Stop {};
 
-    // An expression being built and the depth of its tree.
+    // An expression being built.
     struct Expr {
         std::unique_ptr<ScriptExpression> node;
-        uint32_t depth = 0;
     };
 
     // States held while a construct is being read; the stack limit counts them.

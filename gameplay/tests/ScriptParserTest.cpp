@@ -388,17 +388,35 @@ TEST_F(ScriptParseTest, ParenthesesWithinTheStackParse)
     EXPECT_FLOAT_EQ(Engine().Arguments().Evaluate(ScriptSlot::kGenerationTime), 7.0f);
 }
 
-TEST_F(ScriptParseTest, ExpressionTreeDeeperThanTheStackIsRefused)
+TEST_F(ScriptParseTest, LongFlatChainsParseAndEvaluateWhateverTheirLength)
 {
-    // A left-grouped sum keeps the parser's stack short but nests its tree
-    // one level per term.
-    std::string sum = "1";
-    for (int i = 0; i < 2000; ++i) {
-        sum += " + 1";
+    // A left-grouped chain never deepens the parser's stack: 501 terms were
+    // once refused as an overflow. 100,000 terms nest the tree that deep, and
+    // its evaluation and release must not recurse once per term.
+    struct Case {
+        const char* first;
+        const char* link;
+        int terms;
+        float value;
+    };
+    const Case cases[] = {
+        {"1", " + 1", 501, 501.0f},
+        {"1", " + 1", 100000, 100000.0f},
+        {"100000", " - 1", 100000, 1.0f},          // 100000 - 99999
+        {"1", " & 1", 100000, 1.0f},               // true all along
+        {"0", " | 0", 100000, 0.0f},               // false all along
+        {"1", " ? 2 : 3", 100000, 2.0f},           // (((1 ? 2 : 3) ? 2 : 3) ...) is 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.link << " x " << c.terms);
+        std::string chain = c.first;
+        for (int i = 1; i < c.terms; ++i) {
+            chain += c.link;
+        }
+        ASSERT_EQ(Parse(WithGenerationTime(chain)), 0);
+        EXPECT_EQ(Errors(), std::vector<ParseErrorBlock>{});
+        EXPECT_FLOAT_EQ(Engine().Arguments().Evaluate(ScriptSlot::kGenerationTime), c.value);
     }
-    const std::string text = WithGenerationTime(sum);
-    EXPECT_EQ(Parse(text), 1);
-    EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"yacc stack overflow"});
 }
 
 // --- expressions through the parser --------------------------------------------------
