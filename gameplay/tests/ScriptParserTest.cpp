@@ -319,8 +319,33 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownTrashMino", "GenerationPhase",
                   "Trash { Name \"T\" Height 1 MinoList { \"Rock\" (0, 0) } }\nGenerationPhase", 0,
                   {{"Invalid mino type in trash!", "Trash {", ")"}}},
+        // Counts that size storage: the game start would fill a queue of two
+        // thousand million pieces.
+        ErrorCase{"QueueSizeBeyondTheLimit", "NextPieceQueueSize 6", "NextPieceQueueSize 2147483647", 0,
+                  {{"Invalid property value", "NextPieceQueueSize", "2147483647"}}},
+        ErrorCase{"BagCountBeyondTheLimit", "NumberInBag 1", "NumberInBag 65536", 0,
+                  {{"Invalid property value", "NumberInBag", "65536"}}},
         ErrorCase{"DigitBeyond9InAnExpression", "GenerationTime 0", "GenerationTime PF.D 12", 0,
                   {{"Invalid property value", "GenerationTime", "12"}}}));
+
+TEST_F(ScriptParseTest, CountsAtTheirLimitsAreKeptAndLargerOnesBroughtDown)
+{
+    // (queue size, bag count) in the script, then as the engine keeps them.
+    const std::pair<uint32_t, uint32_t> cases[][2] = {
+        {{1000, 65535}, {1000, 65535}},
+        {{2147483647, 65536}, {1000, 65535}},
+        {{4000000000u, 2147483647}, {1000, 65535}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0].first << " " << c[0].second);
+        std::string text = Replaced(FixtureScript("Minimal.VXS"), "NextPieceQueueSize 6",
+                                    "NextPieceQueueSize " + std::to_string(c[0].first));
+        text = Replaced(text, "NumberInBag 1", "NumberInBag " + std::to_string(c[0].second));
+        ASSERT_EQ(Parse(text), 0);
+        EXPECT_EQ(Engine().Queue().GetQueueSize(), c[1].first);
+        EXPECT_EQ(Engine().Tetraminos().GetBagCount(0), int32_t(c[1].second));
+    }
+}
 
 TEST_F(ScriptParseTest, SyntaxErrorBlockAsLogged)
 {
