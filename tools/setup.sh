@@ -7,6 +7,7 @@ VX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   zlib1g-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 vx_missing_packages() {
