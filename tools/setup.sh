@@ -10,6 +10,7 @@ VX_PACKAGES=(
   libgl1-mesa-dri libegl-mesa0
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   libimgui-dev libpng-dev libgl-dev fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 vx_missing_packages() {
