@@ -72,7 +72,7 @@ DDSURFACEDESC2 Desc(DWORD flags, DWORD caps, DWORD width, DWORD height, const DD
 
 // An orthographic projection: x, y in [-1, 1] fill the viewport, depth
 // z' = 0.5 + z / 10.
-[[maybe_unused]] D3DMATRIX Ortho()
+D3DMATRIX Ortho()
 {
     D3DMATRIX m{};
     m._11 = 1.0f;
@@ -83,7 +83,7 @@ DDSURFACEDESC2 Desc(DWORD flags, DWORD caps, DWORD width, DWORD height, const DD
     return m;
 }
 
-[[maybe_unused]] D3DMATRIX Identity()
+D3DMATRIX Identity()
 {
     D3DMATRIX m{};
     m._11 = m._22 = m._33 = m._44 = 1.0f;
@@ -259,6 +259,456 @@ TEST_F(DxD3DTest, ClearRectanglesAndAFlatTriangle)
     EXPECT_TRUE(Near(At(40, 10), {0, 255, 0}));
     EXPECT_TRUE(Near(At(10, 40), {0, 255, 0}));
     EXPECT_TRUE(Near(At(50, 50), {0, 0, 255}));
+}
+
+
+TEST_F(DxD3DTest, GouraudShadingInterpolatesAcrossTheQuad)
+{
+    Open();
+    m_device->BeginScene();
+    Clear(0);
+    // Red on the left edge (x = 0), blue on the right (x = 64): pixel x
+    // (centre at x) holds red (64 - x) / 64 and blue x / 64.
+    TLVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {64, 0, 0.5f, 1, 0xFF0000FF},
+                     {0, 64, 0.5f, 1, 0xFFFF0000}, {64, 64, 0.5f, 1, 0xFF0000FF}};
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTLFormat, v, 4, 0), D3D_OK);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(0, 32), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(32, 32), {128, 0, 128}));
+    EXPECT_TRUE(Near(At(16, 10), {191, 0, 64}));
+}
+
+// Triangles wound either way on screen, under each cull mode.
+struct CullCase {
+    DWORD mode;
+    bool clockwiseDrawn;
+    bool counterClockwiseDrawn;
+};
+
+TEST_F(DxD3DTest, CullModesActOnScreenWinding)
+{
+    Open();
+    const CullCase cases[] = {
+        {D3DCULL_NONE, true, true},
+        {D3DCULL_CW, false, true},
+        {D3DCULL_CCW, true, false},
+    };
+    for (const CullCase& c : cases) {
+        m_device->BeginScene();
+        Clear(0);
+        m_device->SetRenderState(D3DRENDERSTATE_CULLMODE, c.mode);
+        // Left: clockwise on screen (y runs down); right: counter-clockwise.
+        TLVertex cw[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {32, 0, 0.5f, 1, 0xFFFFFFFF}, {0, 32, 0.5f, 1, 0xFFFFFFFF}};
+        TLVertex ccw[3] = {{32, 0, 0.5f, 1, 0xFFFFFFFF}, {32, 32, 0.5f, 1, 0xFFFFFFFF}, {64, 0, 0.5f, 1, 0xFFFFFFFF}};
+        m_device->DrawPrimitive(D3DPT_TRIANGLELIST, kTLFormat, cw, 3, 0);
+        m_device->DrawPrimitive(D3DPT_TRIANGLELIST, kTLFormat, ccw, 3, 0);
+        m_device->EndScene();
+        EXPECT_EQ(At(4, 4).r, c.clockwiseDrawn ? 255 : 0) << c.mode;
+        EXPECT_EQ(At(40, 4).r, c.counterClockwiseDrawn ? 255 : 0) << c.mode;
+    }
+}
+
+// A red quad at depth 0.2, then a green one at 0.8 over it.
+struct ZCase {
+    const char* name;
+    DWORD func;
+    BOOL write;
+    BOOL enable;
+    Rgb seen;
+};
+
+TEST_F(DxD3DTest, DepthTestsAndWrites)
+{
+    Open();
+    const ZCase cases[] = {
+        {"near one stays", D3DCMP_LESSEQUAL, TRUE, D3DZB_TRUE, {255, 0, 0}},
+        {"always passes", D3DCMP_ALWAYS, TRUE, D3DZB_TRUE, {0, 255, 0}},
+        {"no write leaves the far", D3DCMP_LESSEQUAL, FALSE, D3DZB_TRUE, {0, 255, 0}},
+        {"w-buffer acts as z", D3DCMP_LESSEQUAL, TRUE, D3DZB_USEW, {255, 0, 0}},
+        {"off draws in order", D3DCMP_LESSEQUAL, TRUE, D3DZB_FALSE, {0, 255, 0}},
+        {"greater keeps the far", D3DCMP_GREATER, TRUE, D3DZB_TRUE, {0, 0, 0}},
+    };
+    for (const ZCase& c : cases) {
+        m_device->BeginScene();
+        Clear(0);
+        m_device->SetRenderState(D3DRENDERSTATE_ZENABLE, c.enable);
+        m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, c.func);
+        m_device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, c.write);
+        Quad(0, 0, 64, 64, 0.2f, 0xFFFF0000);
+        m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, c.func == D3DCMP_GREATER ? D3DCMP_GREATER : c.func);
+        Quad(0, 0, 64, 64, 0.8f, 0xFF00FF00);
+        m_device->EndScene();
+        // Against a cleared depth of 1, GREATER passes nothing at all.
+        EXPECT_TRUE(Near(At(32, 32), c.seen)) << c.name;
+    }
+}
+
+TEST_F(DxD3DTest, DepthZeroAndOneAtTheEnds)
+{
+    Open();
+    m_device->BeginScene();
+    Clear(0);
+    // LESSEQUAL against the cleared 1: a quad at 1 passes.
+    Quad(0, 0, 32, 64, 1.0f, 0xFFFF0000);
+    // Then the depth is cleared to 0: a quad at 0 fails LESS, passes LESSEQUAL.
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), D3D_OK);
+    m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    Quad(0, 0, 64, 64, 0.0f, 0xFF00FF00);
+    m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    Quad(32, 0, 64, 64, 0.0f, 0xFF0000FF);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(10, 10), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(50, 10), {0, 0, 255}));
+}
+
+// Every source factor with every destination factor, source colour
+// (0.8, 0.4, 0.2) alpha 0.6 over a destination (0.2, 0.6, 1.0) alpha 0.25
+// (the target keeps alpha). Expected values are the blend rule worked per
+// channel: result = source * F(src) + dest * F(dest), clamped.
+double Factor(DWORD blend, int channel, const double* s, const double* d)
+{
+    switch (blend) {
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_ONE:
+        return 1;
+    case D3DBLEND_SRCCOLOR:
+        return s[channel];
+    case D3DBLEND_INVSRCCOLOR:
+        return 1 - s[channel];
+    case D3DBLEND_SRCALPHA:
+        return s[3];
+    case D3DBLEND_INVSRCALPHA:
+        return 1 - s[3];
+    case D3DBLEND_DESTALPHA:
+        return d[3];
+    case D3DBLEND_INVDESTALPHA:
+        return 1 - d[3];
+    case D3DBLEND_DESTCOLOR:
+        return d[channel];
+    case D3DBLEND_INVDESTCOLOR:
+        return 1 - d[channel];
+    default:
+        // SRCALPHASAT: min(As, 1 - Ad) for colour, 1 for alpha.
+        return channel == 3 ? 1 : std::min(s[3], 1 - d[3]);
+    }
+}
+
+TEST_F(DxD3DTest, EveryBlendPair)
+{
+    Open(kA8R8G8B8);
+    const double s[4] = {0xCC / 255.0, 0x66 / 255.0, 0x33 / 255.0, 0x99 / 255.0};
+    const double d[4] = {0x33 / 255.0, 0x99 / 255.0, 0xFF / 255.0, 0x40 / 255.0};
+    m_device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    m_device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    for (DWORD src = D3DBLEND_ZERO; src <= D3DBLEND_SRCALPHASAT; ++src) {
+        for (DWORD dst = D3DBLEND_ZERO; dst <= D3DBLEND_INVDESTCOLOR; ++dst) {
+            m_device->BeginScene();
+            Clear(0x403399FF);
+            m_device->SetRenderState(D3DRENDERSTATE_SRCBLEND, src);
+            m_device->SetRenderState(D3DRENDERSTATE_DESTBLEND, dst);
+            Quad(0, 0, 16, 16, 0.5f, 0x99CC6633);
+            m_device->EndScene();
+            int want[3];
+            for (int c = 0; c < 3; ++c) {
+                const double v = s[c] * Factor(src, c, s, d) + d[c] * Factor(dst, c, s, d);
+                want[c] = int(std::lround(std::min(v, 1.0) * 255));
+            }
+            EXPECT_TRUE(Near(At(8, 8), {want[0], want[1], want[2]})) << src << " " << dst;
+        }
+    }
+    // BOTHSRCALPHA: source alpha and its inverse, whatever DESTBLEND says.
+    m_device->BeginScene();
+    Clear(0x403399FF);
+    m_device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA);
+    m_device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    Quad(0, 0, 16, 16, 0.5f, 0x99CC6633);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(8, 8), {int(std::lround((s[0] * 0.6 + d[0] * 0.4) * 255)),
+                                int(std::lround((s[1] * 0.6 + d[1] * 0.4) * 255)),
+                                int(std::lround((s[2] * 0.6 + d[2] * 0.4) * 255))}));
+}
+
+TEST_F(DxD3DTest, AlphaTestAgainstTheReference)
+{
+    Open();
+    m_device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+    m_device->SetRenderState(D3DRENDERSTATE_ALPHAREF, 0x80);
+    struct {
+        DWORD func;
+        bool drawn;
+    } cases[] = {{D3DCMP_GREATER, false}, {D3DCMP_LESS, true}, {D3DCMP_ALWAYS, true}, {D3DCMP_NEVER, false}};
+    for (const auto& c : cases) {
+        m_device->BeginScene();
+        Clear(0);
+        m_device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, c.func);
+        // Alpha 0x40 against 0x80.
+        Quad(0, 0, 64, 64, 0.5f, 0x40FFFFFF);
+        m_device->EndScene();
+        EXPECT_EQ(At(32, 32).g, c.drawn ? 255 : 0) << c.func;
+    }
+}
+
+TEST_F(DxD3DTest, StencilMasksTheSecondDraw)
+{
+    Open();
+    m_device->BeginScene();
+    Clear(0x000000FF);
+    m_device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, TRUE);
+    // Left half: stencil 1 written where the red quad lands.
+    m_device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_ALWAYS);
+    m_device->SetRenderState(D3DRENDERSTATE_STENCILREF, 1);
+    m_device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_REPLACE);
+    Quad(0, 0, 32, 64, 0.5f, 0xFFFF0000);
+    // Green over everything, only where the stencil is 1.
+    m_device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
+    m_device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+    m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
+    Quad(0, 0, 64, 64, 0.5f, 0xFF00FF00);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(10, 32), {0, 255, 0}));
+    EXPECT_TRUE(Near(At(50, 32), {0, 0, 255}));
+}
+
+TEST_F(DxD3DTest, ClearOfAnAbsentDepthBufferClearsTheRest)
+{
+    Open(kX8R8G8B8, false);
+    m_device->BeginScene();
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x0000FF00, 1, 0),
+              D3D_OK);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(5, 5), {0, 255, 0}));
+}
+
+// A white quad at eye depth 5 under linear fog from 0 to 10 towards grey-blue.
+TEST_F(DxD3DTest, LinearAndRangeFog)
+{
+    Open();
+    D3DMATRIX p = Ortho();
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    m_device->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    m_device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    m_device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x000040FF);
+    m_device->SetRenderState(D3DRENDERSTATE_FOGSTART, D3DFloatBits(0.0f));
+    m_device->SetRenderState(D3DRENDERSTATE_FOGEND, D3DFloatBits(10.0f));
+    struct V {
+        float x, y, z;
+    } v[4] = {{-1, 1, 5}, {1, 1, 5}, {-1, -1, 5}, {1, -1, 5}};
+    for (BOOL range : {FALSE, TRUE}) {
+        m_device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, range);
+        m_device->BeginScene();
+        Clear(0);
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ, v, 4, 0), D3D_OK);
+        m_device->EndScene();
+        // Eye depth 5: f = (10 - 5) / 10 = 0.5. Range fog: every corner is
+        // sqrt(1 + 1 + 25) = 5.196 away, f = 0.480.
+        const double f = range ? (10 - std::sqrt(27.0)) / 10 : 0.5;
+        const Rgb want{int(std::lround(255 * f)), int(std::lround(255 * f + 0x40 * (1 - f))), 255};
+        EXPECT_TRUE(Near(At(32, 32), want)) << range;
+    }
+}
+
+// One quad facing the viewer (normal towards -z, the camera looks along +z)
+// under each kind of light; material white, no ambient.
+TEST_F(DxD3DTest, DirectionalPointAndSpotLights)
+{
+    Open();
+    D3DMATRIX p = Ortho();
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    D3DMATERIAL7 m{};
+    m.diffuse = {1, 1, 1, 1};
+    m_device->SetMaterial(&m);
+    LitVertex v[4] = {{-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {-1, -1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
+
+    D3DLIGHT7 l{};
+    l.dcvDiffuse = {1.0f, 0.5f, 0.25f, 1};
+    // Directional, shining along +z onto the quad: N.L = 1 everywhere.
+    l.dltType = D3DLIGHT_DIRECTIONAL;
+    l.dvDirection = {0, 0, 1};
+    // A sparse, large index still finds a GL slot.
+    ASSERT_EQ(m_device->SetLight(1000, &l), D3D_OK);
+    ASSERT_EQ(m_device->LightEnable(1000, TRUE), D3D_OK);
+    m_device->BeginScene();
+    Clear(0);
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kLitFormat, v, 4, 0), D3D_OK);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {255, 128, 64}));
+    EXPECT_TRUE(Near(At(2, 2), {255, 128, 64}));
+
+    // Point light 2 in front of the centre, no attenuation given (so 1).
+    // Lighting is per vertex: N.L at each corner (1, 1 away from the axis)
+    // is 2 / sqrt(4 + 2) = 0.816, and so across the whole quad.
+    l.dltType = D3DLIGHT_POINT;
+    l.dvPosition = {0, 0, -2};
+    l.dvRange = 100;
+    m_device->SetLight(1000, &l);
+    m_device->BeginScene();
+    Clear(0);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kLitFormat, v, 4, 0);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {208, 104, 52}, 4));
+    EXPECT_TRUE(Near(At(0, 0), {208, 104, 52}, 4));
+
+    // Spot along +z with equal cones of 0.5 rad: a hard edge at a radius of
+    // 2 tan(0.25) = 0.51 on the quad. A fan about the centre: the centre
+    // vertex is fully lit (no falloff inside equal cones), the corners are
+    // outside and dark; pixel (1, 1) keeps 1/32 of the centre's light.
+    l.dltType = D3DLIGHT_SPOT;
+    l.dvDirection = {0, 0, 1};
+    l.dvTheta = 0.5f;
+    l.dvPhi = 0.5f;
+    l.dvFalloff = 1;
+    m_device->SetLight(1000, &l);
+    LitVertex fan[6] = {{0, 0, 0, 0, 0, -1},  {-1, 1, 0, 0, 0, -1},  {1, 1, 0, 0, 0, -1},
+                        {1, -1, 0, 0, 0, -1}, {-1, -1, 0, 0, 0, -1}, {-1, 1, 0, 0, 0, -1}};
+    m_device->BeginScene();
+    Clear(0);
+    m_device->DrawPrimitive(D3DPT_TRIANGLEFAN, kLitFormat, fan, 6, 0);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {255, 128, 64}, 4));
+    EXPECT_TRUE(Near(At(1, 1), {8, 4, 2}, 4));
+    // Halfway out: half the centre's light.
+    EXPECT_TRUE(Near(At(16, 32), {128, 64, 32}, 4));
+
+    // Off again: nothing lights the quad.
+    m_device->LightEnable(1000, FALSE);
+    m_device->BeginScene();
+    Clear(0);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kLitFormat, v, 4, 0);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0, 0, 0}));
+}
+
+TEST_F(DxD3DTest, LightsFollowTheViewWhenItChanges)
+{
+    Open();
+    D3DMATRIX p = Ortho();
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    D3DMATERIAL7 m{};
+    m.diffuse = {1, 1, 1, 1};
+    m_device->SetMaterial(&m);
+    // A point light at world (0, 0, 8), behind the quad at world z = 10 as
+    // the camera sees it... after the view moves the quad to eye z = 0 the
+    // light sits 2 in front of it: lit at the centre.
+    D3DLIGHT7 l{};
+    l.dltType = D3DLIGHT_POINT;
+    l.dcvDiffuse = {1, 1, 1, 1};
+    l.dvPosition = {0, 0, 8};
+    l.dvRange = 100;
+    m_device->SetLight(0, &l);
+    m_device->LightEnable(0, TRUE);
+    D3DMATRIX view = Identity();
+    view._43 = -10.0f;
+    m_device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    LitVertex v[4] = {{-1, 1, 10, 0, 0, -1}, {1, 1, 10, 0, 0, -1}, {-1, -1, 10, 0, 0, -1}, {1, -1, 10, 0, 0, -1}};
+    m_device->BeginScene();
+    Clear(0);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kLitFormat, v, 4, 0);
+    m_device->EndScene();
+    // Per vertex, as above: 2 / sqrt(6) of white. Sent under no view, the
+    // light would sit behind the quad and leave it black.
+    EXPECT_TRUE(Near(At(32, 32), {208, 208, 208}, 4));
+}
+
+TEST_F(DxD3DTest, VertexColourFeedsTheMaterialOnlyWhereTheVertexHasOne)
+{
+    Open();
+    D3DMATRIX p = Ortho();
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    D3DMATERIAL7 m{};
+    m.diffuse = {0, 0, 1, 1};
+    m_device->SetMaterial(&m);
+    D3DLIGHT7 l{};
+    l.dltType = D3DLIGHT_DIRECTIONAL;
+    l.dcvDiffuse = {1, 1, 1, 1};
+    l.dvDirection = {0, 0, 1};
+    m_device->SetLight(3, &l);
+    m_device->LightEnable(3, TRUE);
+    struct V {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR c;
+    } coloured[4] = {{-1, 1, 0, 0, 0, -1, 0xFFFF0000},
+                     {0, 1, 0, 0, 0, -1, 0xFFFF0000},
+                     {-1, -1, 0, 0, 0, -1, 0xFFFF0000},
+                     {0, -1, 0, 0, 0, -1, 0xFFFF0000}};
+    LitVertex plain[4] = {{0, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {0, -1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
+    m_device->BeginScene();
+    Clear(0);
+    // COLOR1 (the default diffuse source): the red vertices light red, the
+    // colourless ones keep the blue material.
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kLitFormat | D3DFVF_DIFFUSE, coloured, 4, 0);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kLitFormat, plain, 4, 0);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(16, 32), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(48, 32), {0, 0, 255}));
+}
+
+TEST_F(DxD3DTest, MirroredProjectionDrawsOnTheOtherSide)
+{
+    Open();
+    D3DMATRIX p = Ortho();
+    p._11 = -1.0f;
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    // A quad over the left half in model space; counter-clockwise culling
+    // stays on, and the mirror turns its winding clockwise on screen.
+    m_device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    struct V {
+        float x, y, z;
+        D3DCOLOR c;
+    } v[4] = {{-1, 1, 0, 0xFFFF0000}, {0, 1, 0, 0xFFFF0000}, {-1, -1, 0, 0xFFFF0000}, {0, -1, 0, 0xFFFF0000}};
+    m_device->BeginScene();
+    Clear(0);
+    // Strip order (-1,1) (0,1) (-1,-1): clockwise on screen unmirrored,
+    // counter-clockwise mirrored, so culled unmirrored... drawn with CW cull.
+    m_device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CW);
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ | D3DFVF_DIFFUSE, v, 4, 0), D3D_OK);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(48, 32), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(16, 32), {0, 0, 0}));
+}
+
+TEST_F(DxD3DTest, OnePixelQuadOnIntegerCoordinates)
+{
+    Open();
+    m_device->BeginScene();
+    Clear(0);
+    Quad(10, 20, 11, 21, 0.5f, 0xFFFFFFFF);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(10, 20), {255, 255, 255}));
+    for (auto [x, y] : {std::pair{9, 20}, {11, 20}, {10, 19}, {10, 21}, {11, 21}}) {
+        EXPECT_TRUE(Near(At(x, y), {0, 0, 0})) << x << "," << y;
+    }
+}
+
+TEST_F(DxD3DTest, ViewportPlacesTheDrawing)
+{
+    Open();
+    D3DVIEWPORT7 vp{32, 0, 32, 32, 0, 1};
+    ASSERT_EQ(m_device->SetViewport(&vp), D3D_OK);
+    D3DMATRIX p = Ortho();
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    struct V {
+        float x, y, z;
+        D3DCOLOR c;
+    } v[4] = {{-1, 1, 0, 0xFF00FF00}, {1, 1, 0, 0xFF00FF00}, {-1, -1, 0, 0xFF00FF00}, {1, -1, 0, 0xFF00FF00}};
+    m_device->BeginScene();
+    // The clear covers only the viewport.
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FF0000, 1, 0), D3D_OK);
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    D3DMATRIX half = Identity();
+    half._11 = half._22 = 0.5f;
+    m_device->SetTransform(D3DTRANSFORMSTATE_WORLD, &half);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ | D3DFVF_DIFFUSE, v, 4, 0);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(10, 10), {0, 0, 0}));
+    EXPECT_TRUE(Near(At(34, 2), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(48, 16), {0, 255, 0}));
+    EXPECT_TRUE(Near(At(48, 40), {0, 0, 0}));
+    D3DVIEWPORT7 bad{48, 0, 32, 32, 0, 1};
+    EXPECT_EQ(m_device->SetViewport(&bad), DDERR_INVALIDPARAMS);
 }
 
 }  // namespace
