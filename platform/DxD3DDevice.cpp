@@ -1462,6 +1462,14 @@ HRESULT DxDevice::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
     const DxGL& gl = DxGLApi();
     if (m_stagesDirty) {
         ApplyStages();
+    } else {
+        // Textures whose memory changed since go up again.
+        for (DWORD s = 0; s < ActiveStages(); ++s) {
+            if (m_textures[s] != nullptr) {
+                gl.glActiveTexture(GL_TEXTURE0 + s);
+                DxGLUpload(m_textures[s], DxGLSurfaceOf(m_textures[s]));
+            }
+        }
     }
     const bool lighting = m_states[D3DRENDERSTATE_LIGHTING] != FALSE && !layout.transformed;
     if (lighting && m_materialDirty) {

@@ -335,8 +335,9 @@ void DxGLUpload(DxSurface* surface, DxGLSurface& copy)
         return;
     }
     // A palette change shows as a new revision of the surface too.
-    const uint32_t revision = surface->Revision() + (surface->Palette() != nullptr ? surface->Palette()->Revision() : 0);
-    if (copy.texture != 0 && copy.revision == revision) {
+    const uint32_t revision = surface->Revision();
+    const uint32_t paletteRevision = surface->Palette() != nullptr ? surface->Palette()->Revision() : 0;
+    if (copy.texture != 0 && copy.revision == revision && copy.paletteRevision == paletteRevision) {
         return;
     }
     if (copy.texture == 0) {
@@ -375,6 +376,7 @@ void DxGLUpload(DxSurface* surface, DxGLSurface& copy)
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     copy.revision = revision;
+    copy.paletteRevision = paletteRevision;
     copy.gpuNewer = false;
 }
 

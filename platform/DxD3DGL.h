@@ -61,6 +61,7 @@ struct DxGLSurface {
     DxSurface* framebufferZ = nullptr;
     // The surface revision the texture holds; 0: nothing uploaded.
     uint32_t revision = 0;
+    uint32_t paletteRevision = 0;
     // The texture holds drawing the memory has not seen.
     bool gpuNewer = false;
     bool hasStencil = false;

@@ -711,4 +711,482 @@ TEST_F(DxD3DTest, ViewportPlacesTheDrawing)
     EXPECT_EQ(m_device->SetViewport(&bad), DDERR_INVALIDPARAMS);
 }
 
+// One stage over a texture of colour (0.4, 0.8, 0.2) alpha 0.25 and a
+// vertex colour (0.5, 0.5, 1.0) alpha 1; each op's result by its rule.
+struct StageCase {
+    const char* name;
+    DWORD op;
+    DWORD arg1;
+    DWORD arg2;
+    Rgb want;
+};
+
+TEST_F(DxD3DTest, EachStageOperation)
+{
+    Open();
+    IDirectDrawSurface7* t = Texture(kA8R8G8B8, 4, 4, {0x4066CC33});
+    const StageCase cases[] = {
+        {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, {0x66, 0xCC, 0x33}},
+        {"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, {0x80, 0x80, 0xFF}},
+        // 0.4 * 0.5, 0.8 * 0.5, 0.2 * 1
+        {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {51, 102, 51}},
+        {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, {102, 204, 102}},
+        // 0.4 + 0.5, 0.8 + 0.5 clamped, 0.2 + 1 clamped
+        {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, {230, 255, 255}},
+        // texture * 0.25 + diffuse * 0.75
+        {"blend by texture alpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, {122, 147, 204}},
+        {"current on stage 0 is diffuse", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, {0x80, 0x80, 0xFF}},
+        {"disabled stage passes diffuse", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {0x80, 0x80, 0xFF}},
+    };
+    ASSERT_EQ(m_device->SetTexture(0, t), D3D_OK);
+    for (const StageCase& c : cases) {
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        m_device->BeginScene();
+        Clear(0);
+        TexQuad(0, 0, 1, 1, 0xFF8080FF);
+        m_device->EndScene();
+        EXPECT_TRUE(Near(At(32, 32), c.want)) << c.name;
+    }
+    // A second stage that modulates by an empty texture reads opaque black.
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    m_device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    m_device->BeginScene();
+    Clear(0);
+    TexQuad(0, 0, 1, 1, 0xFF8080FF);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0x66, 0xCC, 0x33}));
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->BeginScene();
+    Clear(0x00FFFFFF);
+    TexQuad(0, 0, 1, 1, 0xFF8080FF);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0, 0, 0}));
+    m_device->SetTexture(0, nullptr);
+}
+
+// Magenta (and for alpha formats a known alpha, shown through
+// BLENDTEXTUREALPHA over a green vertex colour) in each offered format.
+struct FormatCase {
+    const char* name;
+    DDPIXELFORMAT format;
+    std::vector<uint32_t> pixels;
+    Rgb want;
+};
+
+TEST_F(DxD3DTest, EachTextureFormat)
+{
+    Open();
+    const FormatCase cases[] = {
+        {"565", PlatPixelFormatRGB(16, 0xF800, 0x07E0, 0x001F, 0), {0xF81F}, {255, 0, 255}},
+        {"555", PlatPixelFormatRGB(16, 0x7C00, 0x03E0, 0x001F, 0), {0x7C1F}, {255, 0, 255}},
+        // Alpha bit clear: all green shows.
+        {"1555", PlatPixelFormatRGB(16, 0x7C00, 0x03E0, 0x001F, 0x8000), {0x7C1F}, {0, 255, 0}},
+        // Alpha 0x8 of 0xF: magenta 8/15 over green 7/15.
+        {"4444", PlatPixelFormatRGB(16, 0x0F00, 0x00F0, 0x000F, 0xF000), {0x8F0F}, {136, 119, 136}},
+        {"888", kX8R8G8B8, {0x00FF00FF}, {255, 0, 255}},
+        {"8888", kA8R8G8B8, {0x80FF00FF}, {128, 127, 128}},
+        // A DXT1 block: both end colours magenta, every index 0.
+        {"DXT1", PlatPixelFormatFourCC(MakeFourCC('D', 'X', 'T', '1')), {0xF81FF81F, 0}, {255, 0, 255}},
+    };
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BLENDTEXTUREALPHA);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    std::vector<DDPIXELFORMAT> offered;
+    ASSERT_EQ(m_device->EnumTextureFormats(
+                  [](DDPIXELFORMAT* f, void* context) -> HRESULT {
+                      static_cast<std::vector<DDPIXELFORMAT>*>(context)->push_back(*f);
+                      return D3DENUMRET_OK;
+                  },
+                  &offered),
+              D3D_OK);
+    for (const FormatCase& c : cases) {
+        bool isOffered = false;
+        for (const DDPIXELFORMAT& f : offered) {
+            isOffered = isOffered || DxSameFormat(f, c.format);
+        }
+        if (!isOffered) {
+            // Only DXT may be missing, where GL lacks S3TC.
+            EXPECT_EQ(c.format.dwFlags, DDPF_FOURCC) << c.name;
+            continue;
+        }
+        IDirectDrawSurface7* t = Texture(c.format, 4, 4, c.pixels);
+        m_device->SetTexture(0, t);
+        m_device->BeginScene();
+        Clear(0);
+        TexQuad(0, 0, 1, 1, 0xFF00FF00);
+        m_device->EndScene();
+        EXPECT_TRUE(Near(At(32, 32), c.want)) << c.name;
+    }
+    // Palettised: index 3 names magenta in its palette; a palette change
+    // shows at the next draw.
+    IDirectDrawSurface7* t = Texture(PlatPixelFormatOfDepth(8), 4, 4, {3});
+    PALETTEENTRY entries[256]{};
+    entries[3] = {255, 0, 255, 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(m_dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+    t->SetPalette(palette);
+    m_device->SetTexture(0, t);
+    m_device->BeginScene();
+    Clear(0);
+    TexQuad(0, 0, 1, 1, 0xFF00FF00);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {255, 0, 255}));
+    entries[3] = {0, 0, 255, 0};
+    palette->SetEntries(0, 0, 256, entries);
+    m_device->BeginScene();
+    TexQuad(0, 0, 1, 1, 0xFF00FF00);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0, 0, 255}));
+    palette->Release();
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, PointAndLinearFilters)
+{
+    Open();
+    // Two texels, black then white, stretched over 64 pixels with clamping:
+    // pixel x samples u = x / 64, texel coordinate 2u - 0.5.
+    IDirectDrawSurface7* t = Texture(kX8R8G8B8, 2, 1, {0x00000000, 0x00FFFFFF});
+    m_device->SetTexture(0, t);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    m_device->BeginScene();
+    Clear(0);
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    EXPECT_EQ(At(16, 8).r, 0);
+    EXPECT_EQ(At(31, 8).r, 0);
+    EXPECT_EQ(At(33, 8).r, 255);
+    m_device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    m_device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    m_device->BeginScene();
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    // 2 * 32/64 - 0.5 = 0.5: halfway; 2 * 24/64 - 0.5 = 0.25.
+    EXPECT_TRUE(Near(At(32, 8), {128, 128, 128}));
+    EXPECT_TRUE(Near(At(24, 8), {64, 64, 64}));
+    EXPECT_EQ(At(2, 8).r, 0);
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, TextureTransformsCountAndProject)
+{
+    Open();
+    IDirectDrawSurface7* t = Texture(kX8R8G8B8, 2, 1, {0x00000000, 0x00FFFFFF});
+    m_device->SetTexture(0, t);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    // Three coordinates (0.3, 0, 0.4) at every vertex: projected, u = 0.75
+    // (the white texel); kept as a pair, u = 0.3 (black).
+    struct V {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+        float u, v, w;
+    } v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0.3f, 0, 0.4f},
+              {64, 0, 0.5f, 1, 0xFFFFFFFF, 0.3f, 0, 0.4f},
+              {0, 64, 0.5f, 1, 0xFFFFFFFF, 0.3f, 0, 0.4f},
+              {64, 64, 0.5f, 1, 0xFFFFFFFF, 0.3f, 0, 0.4f}};
+    const DWORD fvf = kTLTexFormat | D3DFVF_TEXCOORDSIZE3(0);
+    D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &identity);
+    for (auto [flags, white] : {std::pair<DWORD, bool>{D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, true},
+                                {D3DTTFF_COUNT2, false}}) {
+        m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+        m_device->BeginScene();
+        Clear(0);
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, v, 4, 0), D3D_OK);
+        m_device->EndScene();
+        EXPECT_EQ(At(32, 32).r, white ? 255 : 0) << flags;
+    }
+    // A pair moved by the third row: u = 0.1 + 0.5 = 0.6, the white texel.
+    D3DMATRIX shift = Identity();
+    shift._31 = 0.5f;
+    m_device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &shift);
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    m_device->BeginScene();
+    Clear(0);
+    TexQuad(0.1f, 0, 0.1f, 1);
+    m_device->EndScene();
+    EXPECT_EQ(At(32, 32).r, 255);
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    m_device->BeginScene();
+    TexQuad(0.1f, 0, 0.1f, 1);
+    m_device->EndScene();
+    EXPECT_EQ(At(32, 32).r, 0);
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, CameraSpaceTexgenUsesEyePositions)
+{
+    Open();
+    D3DMATRIX p = Ortho();
+    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    // Four texels in a row: black, red, green, blue; u comes from eye x,
+    // moved by 0.5 and halved by the transform: u = (x + 1) / 2 ... texel
+    // 4u: x = -0.75 lands in texel 0, x = 0.6 in texel 3.
+    IDirectDrawSurface7* t = Texture(kX8R8G8B8, 4, 1, {0x00000000, 0x00FF0000, 0x0000FF00, 0x000000FF});
+    m_device->SetTexture(0, t);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    D3DMATRIX m{};
+    m._11 = 0.5f;
+    m._22 = 0.5f;
+    m._41 = 0.5f;
+    m._42 = 0.5f;
+    m._44 = 1.0f;
+    m_device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &m);
+    struct V {
+        float x, y, z;
+    } v[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    m_device->BeginScene();
+    Clear(0x00FFFFFF);
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ, v, 4, 0), D3D_OK);
+    m_device->EndScene();
+    // Pixel 4 is at x = -0.875 (texel 0), 20 at -0.375 (texel 1), 44 at
+    // 0.375 (texel 2), 60 at 0.875 (texel 3).
+    EXPECT_TRUE(Near(At(4, 32), {0, 0, 0}));
+    EXPECT_TRUE(Near(At(20, 32), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(44, 32), {0, 255, 0}));
+    EXPECT_TRUE(Near(At(60, 32), {0, 0, 255}));
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, RenderedTextureSamplesUpright)
+{
+    Open();
+    // A texture target: red over its top half, blue below.
+    IDirectDrawSurface7* rt =
+        Make(Desc(0, DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 16, 16, kX8R8G8B8));
+    ASSERT_EQ(m_device->SetRenderTarget(rt, 0), D3D_OK);
+    m_device->BeginScene();
+    D3DRECT top{0, 0, 16, 8};
+    D3DRECT bottom{0, 8, 16, 16};
+    m_device->Clear(1, &top, D3DCLEAR_TARGET, 0x00FF0000, 1, 0);
+    m_device->Clear(1, &bottom, D3DCLEAR_TARGET, 0x000000FF, 1, 0);
+    m_device->EndScene();
+    // Its memory reads the same way up.
+    EXPECT_TRUE(Near(RgbOf(Pixel(rt, 4, 2)), {255, 0, 0}));
+    EXPECT_TRUE(Near(RgbOf(Pixel(rt, 4, 13)), {0, 0, 255}));
+    ASSERT_EQ(m_device->SetRenderTarget(m_target, 0), D3D_OK);
+    m_device->SetTexture(0, rt);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->BeginScene();
+    Clear(0);
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 8), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(32, 56), {0, 0, 255}));
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, ChangedTextureMemoryUploadsAgain)
+{
+    Open();
+    IDirectDrawSurface7* t = Texture(kX8R8G8B8, 4, 4, {0x00FF0000});
+    m_device->SetTexture(0, t);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    m_device->BeginScene();
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {255, 0, 0}));
+    Write(t, {0x0000FF00});
+    m_device->BeginScene();
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0, 255, 0}));
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, BltOntoTheTargetKeepsCallOrder)
+{
+    Open();
+    m_device->BeginScene();
+    Clear(0x00FF0000);
+    m_device->EndScene();
+    // A fill between two draws lands between them.
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x000000FF;
+    RECT r{0, 0, 32, 64};
+    ASSERT_EQ(m_target->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    m_device->BeginScene();
+    m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
+    Quad(0, 0, 16, 16, 0.5f, 0xFF00FF00);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(8, 8), {0, 255, 0}));
+    EXPECT_TRUE(Near(At(20, 40), {0, 0, 255}));
+    EXPECT_TRUE(Near(At(50, 40), {255, 0, 0}));
+}
+
+TEST_F(DxD3DTest, VertexBuffersDrawAndABadIndexDrawsNothing)
+{
+    Open();
+    D3DVERTEXBUFFERDESC d{sizeof d, D3DVBCAPS_WRITEONLY | D3DVBCAPS_SYSTEMMEMORY, kTLFormat, 4};
+    IDirect3DVertexBuffer7* vb = nullptr;
+    ASSERT_EQ(m_d3d->CreateVertexBuffer(&d, &vb, 0), D3D_OK);
+    D3DVERTEXBUFFERDESC got{};
+    got.dwSize = sizeof got;
+    ASSERT_EQ(vb->GetVertexBufferDesc(&got), D3D_OK);
+    EXPECT_EQ(got.dwFVF, kTLFormat);
+    EXPECT_EQ(got.dwNumVertices, 4u);
+    void* data = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, &data, &size), D3D_OK);
+    ASSERT_EQ(size, 4 * sizeof(TLVertex));
+    TLVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFF00}, {64, 0, 0.5f, 1, 0xFFFFFF00},
+                     {0, 64, 0.5f, 1, 0xFFFFFF00}, {64, 64, 0.5f, 1, 0xFFFFFF00}};
+    std::memcpy(data, v, sizeof v);
+    m_device->BeginScene();
+    // Locked, the buffer cannot be drawn.
+    EXPECT_EQ(m_device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, vb, 0, 4, 0), D3DERR_VERTEXBUFFERLOCKED);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    Clear(0);
+    WORD bad[6] = {0, 1, 2, 2, 1, 4};
+    EXPECT_EQ(m_device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, 0, 4, bad, 6, 0), DDERR_INVALIDPARAMS);
+    // A range past the buffer fails too.
+    WORD fine[6] = {0, 1, 2, 2, 1, 3};
+    EXPECT_EQ(m_device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, 1, 4, fine, 6, 0), DDERR_INVALIDPARAMS);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0, 0, 0}));
+    EXPECT_TRUE(Near(At(2, 2), {0, 0, 0}));
+    m_device->BeginScene();
+    // The upper-left triangle only, by index.
+    ASSERT_EQ(m_device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, 0, 4, fine, 3, 0), D3D_OK);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(5, 5), {255, 255, 0}));
+    EXPECT_TRUE(Near(At(58, 58), {0, 0, 0}));
+    m_device->BeginScene();
+    ASSERT_EQ(m_device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, vb, 0, 4, 0), D3D_OK);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(58, 58), {255, 255, 0}));
+    vb->Release();
+}
+
+TEST_F(DxD3DTest, DrawsNeedAScene)
+{
+    Open();
+    EXPECT_EQ(m_device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+    TLVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {64, 0, 0.5f, 1, 0xFFFFFFFF}, {0, 64, 0.5f, 1, 0xFFFFFFFF}};
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, kTLFormat, v, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    EXPECT_EQ(m_device->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_NORMAL, v, 3, 0), D3DERR_INVALIDVERTEXTYPE);
+    EXPECT_EQ(m_device->EndScene(), D3D_OK);
+}
+
+TEST_F(DxD3DTest, ShortSequenceLogsItsCalls)
+{
+    Open();
+    PlatRecorderStart();
+    m_device->BeginScene();
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00102030, 1.0f, 0);
+    m_device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    m_device->SetTexture(0, nullptr);
+    TLVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {64, 0, 0.5f, 1, 0xFFFFFFFF}, {0, 64, 0.5f, 1, 0xFFFFFFFF}};
+    m_device->DrawPrimitive(D3DPT_TRIANGLELIST, kTLFormat, v, 3, D3DDP_WAIT);
+    m_device->EndScene();
+    PlatRecorderStop();
+    const std::vector<std::string> golden = {
+        "IDirect3DDevice7::BeginScene() = 0x00000000",
+        "IDirect3DDevice7::Clear(0, 0x3, 0x00102030, 1, 0) = 0x00000000",
+        "IDirect3DDevice7::SetRenderState(9, 0x1) = 0x00000000",
+        "IDirect3DDevice7::SetTextureStageState(0, 1, 0x1) = 0x00000000",
+        "IDirect3DDevice7::SetTexture(0, null) = 0x00000000",
+        "IDirect3DDevice7::DrawPrimitive(4, 0x44, 3, 0x1) = 0x00000000",
+        "IDirect3DDevice7::EndScene() = 0x00000000",
+    };
+    EXPECT_EQ(PlatRecorderLines(), golden);
+}
+
+TEST_F(DxD3DTest, CapsAndFormatsComeFromTheProfile)
+{
+    Open();
+    D3DDEVICEDESC7 caps{};
+    ASSERT_EQ(m_device->GetCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.deviceGUID, IID_IDirect3DTnLHalDevice);
+    EXPECT_NE(caps.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE, 0u);
+    EXPECT_NE(caps.dwTextureOpCaps & D3DTEXOPCAPS_SELECTARG2, 0u);
+    // Neither table fog nor a w-buffer is offered.
+    EXPECT_EQ(caps.dpcTriCaps.dwRasterCaps & (D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WBUFFER), 0u);
+    EXPECT_LE(caps.dwMaxActiveLights, 8u);
+    EXPECT_GT(caps.dwMaxActiveLights, 0u);
+    EXPECT_EQ(caps.wMaxTextureBlendStages, 4);
+    // An unknown device type, a target that is no 3D device: no device.
+    IDirect3DDevice7* other = nullptr;
+    EXPECT_EQ(m_d3d->CreateDevice(IID_IDirect3D7, m_target, &other), DDERR_INVALIDPARAMS);
+    IDirectDrawSurface7* plain = Make(Desc(0, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 8, 8, kX8R8G8B8));
+    EXPECT_EQ(m_d3d->CreateDevice(IID_IDirect3DRGBDevice, plain, &other), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(other, nullptr);
+    // An armed fault answers for CreateDevice.
+    PlatFailCall("IDirect3D7::CreateDevice", 1, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(m_d3d->CreateDevice(IID_IDirect3DHALDevice, m_target, &other), DDERR_OUTOFVIDEOMEMORY);
+    PlatClearFaults();
+}
+
+TEST_F(DxD3DTest, ValidationByTheProfilesStagesAndAPredicate)
+{
+    PlatDrawProfile profile = PlatDrawDefaultProfile();
+    for (PlatD3DDeviceProfile& d : profile.drivers[0].devices) {
+        d.desc.wMaxTextureBlendStages = 1;
+        d.desc.wMaxSimultaneousTextures = 1;
+    }
+    PlatDrawUseProfile(profile);
+    m_dd->Release();
+    m_d3d->Release();
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&m_dd), IID_IDirectDraw7, nullptr), DD_OK);
+    ASSERT_EQ(m_dd->SetCooperativeLevel(m_window, DDSCL_NORMAL), DD_OK);
+    ASSERT_EQ(m_dd->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&m_d3d)), DD_OK);
+    Open();
+    DWORD passes = 7;
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    EXPECT_EQ(m_device->ValidateDevice(&passes), D3D_OK);
+    EXPECT_EQ(passes, 1u);
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    EXPECT_EQ(m_device->ValidateDevice(&passes), D3DERR_TOOMANYOPERATIONS);
+    EXPECT_EQ(passes, 0u);
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    // The test predicate has the last word, seeing the stages.
+    PlatSetValidatePredicate([](const PlatStageStates& s) {
+        return s.states[0][D3DTSS_COLOROP] == D3DTOP_MODULATE ? D3DERR_UNSUPPORTEDCOLOROPERATION : D3D_OK;
+    });
+    EXPECT_EQ(m_device->ValidateDevice(&passes), D3DERR_UNSUPPORTEDCOLOROPERATION);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    EXPECT_EQ(m_device->ValidateDevice(&passes), D3D_OK);
+    // An operation the caps leave out fails.
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE4X);
+    EXPECT_EQ(m_device->ValidateDevice(&passes), D3DERR_UNSUPPORTEDCOLOROPERATION);
+}
+
+TEST_F(DxD3DTest, ReleasedDeviceLeavesItsFrameInMemory)
+{
+    Open();
+    m_device->BeginScene();
+    Clear(0x00123456);
+    m_device->EndScene();
+    EXPECT_EQ(m_device->Release(), 0u);
+    m_device = nullptr;
+    EXPECT_EQ(PlatDrawReadPixel(m_target, 3, 3), 0x00123456u);
+}
+
+TEST_F(DxD3DTest, SixteenBitTargetReadsBackPacked)
+{
+    Open(PlatPixelFormatRGB(16, 0xF800, 0x07E0, 0x001F, 0));
+    m_device->BeginScene();
+    Clear(0x00FF00FF);
+    m_device->EndScene();
+    EXPECT_EQ(Pixel(m_target, 5, 5), 0xF81Fu);
+}
+
 }  // namespace
