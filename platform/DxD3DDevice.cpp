@@ -1746,6 +1746,8 @@ HRESULT DxDirect3D::CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVerte
         });
 }
 
+void DxGLForgetState() { g_active = nullptr; }
+
 void PlatSetValidatePredicate(std::function<HRESULT(const PlatStageStates&)> predicate)
 {
     ValidatePredicate() = std::move(predicate);

@@ -194,7 +194,7 @@ bool PresentHook(DxSurface* source, const RECT& sourceRect, HWND window, const R
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(record->sdl);
     SDL_GL_MakeCurrent(c.window, c.context);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    DxGLForgetState();
     return true;
 }
 

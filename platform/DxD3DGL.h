@@ -52,6 +52,10 @@ void DxGLRelease();
 // The entry points of the live context (valid between Acquire and Release).
 const DxGL& DxGLApi();
 
+// Marks GL's state as no device's: the next device call sends its own again
+// (after a present, or after drawing in GL past the devices).
+void DxGLForgetState();
+
 // The GL copy of one surface: a texture for colour surfaces (render targets
 // draw into it through their framebuffer), a renderbuffer for z-buffers.
 struct DxGLSurface {
