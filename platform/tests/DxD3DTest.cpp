@@ -1189,4 +1189,111 @@ TEST_F(DxD3DTest, SixteenBitTargetReadsBackPacked)
     EXPECT_EQ(Pixel(m_target, 5, 5), 0xF81Fu);
 }
 
+TEST_F(DxD3DTest, CreationFailsForOneZFormat)
+{
+    Open();
+    PlatFailCall("IDirect3D7::CreateDevice z24", 1, DDERR_OUTOFVIDEOMEMORY);
+    IDirect3DDevice7* other = nullptr;
+    EXPECT_EQ(m_d3d->CreateDevice(IID_IDirect3DRGBDevice, m_target, &other), DDERR_OUTOFVIDEOMEMORY);
+    // A 16-bit z-buffer on another target is not hit.
+    IDirectDrawSurface7* t = Make(Desc(0, DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 8, 8, kX8R8G8B8));
+    IDirectDrawSurface7* z = Make(Desc(0, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, 8, 8, PlatPixelFormatZ(16, 0)));
+    ASSERT_EQ(t->AddAttachedSurface(z), DD_OK);
+    ASSERT_EQ(m_d3d->CreateDevice(IID_IDirect3DRGBDevice, t, &other), D3D_OK);
+    other->Release();
+    PlatClearFaults();
+}
+
+TEST_F(DxD3DTest, MipFilterPicksTheLevel)
+{
+    Open();
+    // Three levels: red 4 x 4, green 2 x 2, blue 1 x 1.
+    DDSURFACEDESC2 d = Desc(DDSD_MIPMAPCOUNT, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY,
+                            4, 4, kX8R8G8B8);
+    d.dwMipMapCount = 3;
+    IDirectDrawSurface7* t = Make(d);
+    ASSERT_NE(t, nullptr);
+    IDirectDrawSurface7* level = t;
+    level->AddRef();
+    for (uint32_t colour : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) {
+        ASSERT_NE(level, nullptr);
+        Write(level, {colour});
+        DDSCAPS2 caps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0};
+        IDirectDrawSurface7* next = nullptr;
+        level->GetAttachedSurface(&caps, &next);
+        level->Release();
+        level = next;
+    }
+    if (level != nullptr) {
+        level->Release();
+    }
+    m_device->SetTexture(0, t);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    // Four texels over two pixels: level 1 by the mip filter, level 0 without.
+    struct {
+        DWORD mip;
+        Rgb want;
+    } cases[] = {{D3DTFP_NONE, {255, 0, 0}}, {D3DTFP_POINT, {0, 255, 0}}};
+    for (const auto& c : cases) {
+        m_device->SetTextureStageState(0, D3DTSS_MIPFILTER, c.mip);
+        m_device->BeginScene();
+        Clear(0);
+        TLTexVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                            {0, 2, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                            {2, 2, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTLTexFormat, v, 4, 0), D3D_OK);
+        m_device->EndScene();
+        EXPECT_TRUE(Near(At(0, 0), c.want)) << c.mip;
+    }
+    m_device->SetTexture(0, nullptr);
+}
+
+TEST_F(DxD3DTest, WindowedPresentReachesThePrimary)
+{
+    PlatWindowDesc w;
+    w.x = 100;
+    w.y = 50;
+    w.width = int32_t(kSize);
+    w.height = int32_t(kSize);
+    HWND shown = PlatCreateWindow(w);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(m_dd->SetCooperativeLevel(shown, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 pd{};
+    pd.dwSize = sizeof pd;
+    pd.dwFlags = DDSD_CAPS;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* primary = Make(pd);
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(m_dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    clipper->SetHWnd(0, shown);
+    primary->SetClipper(clipper);
+    clipper->Release();
+    Open();
+    m_device->BeginScene();
+    Clear(0x000000FF);
+    Quad(0, 0, 16, 16, 0.5f, 0xFFFF0000);
+    m_device->EndScene();
+    POINT origin{0, 0};
+    ClientToScreen(shown, &origin);
+    RECT r{origin.x, origin.y, origin.x + LONG(kSize), origin.y + LONG(kSize)};
+    ASSERT_EQ(primary->Blt(&r, m_target, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    // The desktop holds the frame at the client offset, drawn or cleared.
+    EXPECT_EQ(PlatDrawReadPixel(primary, origin.x + 4, origin.y + 4) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(PlatDrawReadPixel(primary, origin.x + 40, origin.y + 40) & 0xFFFFFF, 0x0000FFu);
+    // Drawing goes on after the present.
+    m_device->BeginScene();
+    Quad(16, 16, 32, 32, 0.5f, 0xFF00FF00);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(20, 20), {0, 255, 0}));
+    EXPECT_TRUE(Near(At(4, 4), {255, 0, 0}));
+    m_device->Release();
+    m_device = nullptr;
+    for (IUnknown* u : m_owned) {
+        u->Release();
+    }
+    m_owned.clear();
+    DestroyWindow(shown);
+}
+
 }  // namespace
