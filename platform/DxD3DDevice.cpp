@@ -1705,7 +1705,8 @@ HRESULT DxDirect3D::CreateDevice(REFIID deviceType, IDirectDrawSurface7* target,
             if (profile == nullptr) {
                 return DDERR_INVALIDPARAMS;
             }
-            // Tests fail creation for one z format: "IDirect3D7::CreateDevice z<bits>".
+            // Tests fail creation for one z format: "IDirect3D7::CreateDevice z<bits>",
+            // the bits of the format as enumerated (stencil included).
             DxSurface* z = surface->AttachedZBuffer();
             const std::string byZ = PlatFormat("IDirect3D7::CreateDevice z%u", z != nullptr ? z->Format().dwZBufferBitDepth : 0u);
             if (HRESULT failed = D3D_OK; PlatFaultDue(byZ.c_str(), &failed)) {

@@ -1192,7 +1192,7 @@ TEST_F(DxD3DTest, SixteenBitTargetReadsBackPacked)
 TEST_F(DxD3DTest, CreationFailsForOneZFormat)
 {
     Open();
-    PlatFailCall("IDirect3D7::CreateDevice z24", 1, DDERR_OUTOFVIDEOMEMORY);
+    PlatFailCall("IDirect3D7::CreateDevice z32", 1, DDERR_OUTOFVIDEOMEMORY);
     IDirect3DDevice7* other = nullptr;
     EXPECT_EQ(m_d3d->CreateDevice(IID_IDirect3DRGBDevice, m_target, &other), DDERR_OUTOFVIDEOMEMORY);
     // A 16-bit z-buffer on another target is not hit.
