@@ -302,6 +302,7 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices, DWORD vertexCount, const WORD* indices,
                  DWORD indexCount);
     DWORD ActiveStages() const;
+    bool TargetHasAlpha() const { return (m_target->Format().dwFlags & DDPF_ALPHAPIXELS) != 0; }
 
     DxDirect3D* m_direct3D;
     D3DDEVICEDESC7 m_caps{};
@@ -448,6 +449,8 @@ void DxDevice::ApplyAll()
 {
     const DxGL& gl = DxGLApi();
     BindTarget();
+    // A target without alpha keeps GL's alpha at 1, so DESTALPHA reads opaque.
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, TargetHasAlpha() ? GL_TRUE : GL_FALSE);
     gl.glDisable(GL_DITHER);
     if (gl.glClipControl != nullptr) {
         gl.glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
@@ -1017,6 +1020,7 @@ HRESULT DxDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color
                     c[3] = 1.0f;
                 }
                 gl.glClearColor(c[0], c[1], c[2], c[3]);
+                gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                 mask |= GL_COLOR_BUFFER_BIT;
             }
             if ((flags & D3DCLEAR_ZBUFFER) != 0) {
@@ -1046,6 +1050,7 @@ HRESULT DxDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color
                     gl.glClear(mask);
                 }
                 gl.glScissor(GLint(v.dwX), GLint(v.dwY), GLsizei(v.dwWidth), GLsizei(v.dwHeight));
+                gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, TargetHasAlpha() ? GL_TRUE : GL_FALSE);
                 ApplyRenderState(D3DRENDERSTATE_ZWRITEENABLE);
                 ApplyRenderState(D3DRENDERSTATE_STENCILWRITEMASK);
                 DxGLSurfaceOf(m_target).gpuNewer = true;

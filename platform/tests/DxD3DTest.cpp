@@ -429,6 +429,23 @@ TEST_F(DxD3DTest, EveryBlendPair)
                                 int(std::lround((s[2] * 0.6 + d[2] * 0.4) * 255))}));
 }
 
+TEST_F(DxD3DTest, TargetWithoutAlphaReadsOpaqueDestinationAlpha)
+{
+    Open();
+    m_device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    m_device->BeginScene();
+    Clear(0x00000000);
+    // A first draw with alpha 0x40 leaves no alpha behind in an X8 target.
+    Quad(0, 0, 16, 16, 0.5f, 0x40FF0000);
+    // Source times DESTALPHA (1) plus nothing: the second draw shows whole.
+    m_device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
+    m_device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_DESTALPHA);
+    m_device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    Quad(0, 0, 16, 16, 0.5f, 0x4000FF00);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(8, 8), {0, 255, 0}));
+}
+
 TEST_F(DxD3DTest, AlphaTestAgainstTheReference)
 {
     Open();
