@@ -806,11 +806,20 @@ void DxDevice::ApplyStages()
         default:
             break;
         }
+        // Argument modifiers: the complement, or (for colour) the alpha in
+        // every channel.
+        auto modified = [&](DWORD arg) -> GLint {
+            const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
+            if (alpha || (arg & D3DTA_ALPHAREPLICATE) != 0) {
+                return complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+            }
+            return complement ? GL_ONE_MINUS_SRC_COLOR : plain;
+        };
         gl.glTexEnvi(GL_TEXTURE_ENV, mode, how);
         gl.glTexEnvi(GL_TEXTURE_ENV, src[0], source(a));
         gl.glTexEnvi(GL_TEXTURE_ENV, src[1], source(b));
-        gl.glTexEnvi(GL_TEXTURE_ENV, operand[0], plain);
-        gl.glTexEnvi(GL_TEXTURE_ENV, operand[1], plain);
+        gl.glTexEnvi(GL_TEXTURE_ENV, operand[0], modified(a));
+        gl.glTexEnvi(GL_TEXTURE_ENV, operand[1], modified(b));
         gl.glTexEnvi(GL_TEXTURE_ENV, src[2], GL_TEXTURE);
         gl.glTexEnvi(GL_TEXTURE_ENV, operand[2], GL_SRC_ALPHA);
         gl.glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
@@ -1540,6 +1549,16 @@ HRESULT DxDevice::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
         gl.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     colourMaterial ? gl.glEnable(GL_COLOR_MATERIAL) : gl.glDisable(GL_COLOR_MATERIAL);
+    // Unlit vertices add their specular colour where specular is on.
+    const bool addSpecular = !lighting && layout.hasSpecular && m_states[D3DRENDERSTATE_SPECULARENABLE] != FALSE;
+    if (addSpecular) {
+        gl.glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        gl.glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + layout.specular);
+        gl.glEnable(GL_COLOR_SUM);
+    } else {
+        gl.glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        gl.glDisable(GL_COLOR_SUM);
+    }
     const DWORD active = ActiveStages();
     for (DWORD s = 0; s < kStages && GLint(s) < gl.maxTextureUnits; ++s) {
         gl.glClientActiveTexture(GL_TEXTURE0 + s);
@@ -1555,9 +1574,22 @@ HRESULT DxDevice::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
             ApplyTextureMatrix(s, !generated && (set >= layout.texSets || layout.texSize[set] <= 2));
         }
     }
-    // Fog: linear on eye depth, or on the distance when range fog is on.
-    const bool fog = m_states[D3DRENDERSTATE_FOGENABLE] != FALSE && !layout.transformed;
-    if (fog) {
+    // Fog: linear on eye depth, or on the distance when range fog is on;
+    // pre-transformed vertices carry their fog factor in the specular alpha.
+    const bool fogOn = m_states[D3DRENDERSTATE_FOGENABLE] != FALSE;
+    const bool fog = fogOn && !layout.transformed;
+    if (fogOn && layout.transformed && layout.hasSpecular) {
+        m_fog.resize(vertexCount);
+        for (DWORD i = 0; i < vertexCount; ++i) {
+            D3DCOLOR specular;
+            std::memcpy(&specular, vertices + size_t(i) * layout.stride + layout.specular, sizeof specular);
+            m_fog[i] = 1.0f - float(specular >> 24) / 255.0f;
+        }
+        gl.glFogf(GL_FOG_START, 0.0f);
+        gl.glFogf(GL_FOG_END, 1.0f);
+        gl.glEnableClientState(GL_FOG_COORD_ARRAY);
+        gl.glFogCoordPointer(GL_FLOAT, 0, m_fog.data());
+    } else if (fog) {
         const D3DMATRIX worldView = Multiply(m_world, m_view);
         const bool range = m_states[D3DRENDERSTATE_RANGEFOGENABLE] != FALSE;
         m_fog.resize(vertexCount);
@@ -1589,6 +1621,8 @@ HRESULT DxDevice::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const uint8_t* vertices
         ApplyModelview();
         ApplyRenderState(D3DRENDERSTATE_LIGHTING);
         ApplyRenderState(D3DRENDERSTATE_FOGENABLE);
+        ApplyRenderState(D3DRENDERSTATE_FOGSTART);
+        ApplyRenderState(D3DRENDERSTATE_FOGEND);
     }
     if (colourMaterial) {
         // Colour material wrote into the material: send it again next time.

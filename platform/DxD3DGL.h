@@ -29,7 +29,7 @@
     X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D) X(glFramebufferRenderbuffer)           \
     X(glCheckFramebufferStatus) X(glGenRenderbuffers) X(glDeleteRenderbuffers) X(glBindRenderbuffer)              \
     X(glRenderbufferStorage) X(glBlitFramebuffer) X(glProvokingVertex) X(glCompressedTexImage2D)                  \
-    X(glGenSamplers) X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterfv)
+    X(glSecondaryColorPointer) X(glGenSamplers) X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterfv)
 
 struct DxGL {
 #define VX_GL_POINTER(name) decltype(&::name) name = nullptr;

@@ -1313,4 +1313,62 @@ TEST_F(DxD3DTest, WindowedPresentReachesThePrimary)
     DestroyWindow(shown);
 }
 
+struct TLSpecVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse;
+    D3DCOLOR specular;
+};
+constexpr DWORD kTLSpecFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+
+TEST_F(DxD3DTest, PretransformedSpecularAddsAndCarriesFog)
+{
+    Open();
+    auto quad = [&](D3DCOLOR diffuse, D3DCOLOR specular) {
+        TLSpecVertex v[4] = {{0, 0, 0.5f, 1, diffuse, specular},
+                             {64, 0, 0.5f, 1, diffuse, specular},
+                             {0, 64, 0.5f, 1, diffuse, specular},
+                             {64, 64, 0.5f, 1, diffuse, specular}};
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTLSpecFormat, v, 4, 0), D3D_OK);
+    };
+    m_device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    // Red 0x80 plus a specular green 0x80, added only with specular on.
+    m_device->BeginScene();
+    quad(0xFF800000, 0xFF008000);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {128, 0, 0}));
+    m_device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, TRUE);
+    m_device->BeginScene();
+    quad(0xFF800000, 0xFF008000);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {128, 128, 0}));
+    // Fog by the specular alpha: 0x80 keeps half the white, half blue fog.
+    m_device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+    m_device->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    m_device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x000000FF);
+    m_device->BeginScene();
+    quad(0xFFFFFFFF, 0x80000000);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {128, 128, 255}));
+}
+
+TEST_F(DxD3DTest, ArgumentModifiers)
+{
+    Open();
+    IDirectDrawSurface7* t = Texture(kA8R8G8B8, 4, 4, {0x4066CC33});
+    m_device->SetTexture(0, t);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+    m_device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    m_device->BeginScene();
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0x99, 0x33, 0xCC}));
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    m_device->BeginScene();
+    TexQuad(0, 0, 1, 1);
+    m_device->EndScene();
+    EXPECT_TRUE(Near(At(32, 32), {0x40, 0x40, 0x40}));
+    m_device->SetTexture(0, nullptr);
+}
+
 }  // namespace
