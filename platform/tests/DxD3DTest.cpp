@@ -606,9 +606,8 @@ TEST_F(DxD3DTest, LightsFollowTheViewWhenItChanges)
     D3DMATERIAL7 m{};
     m.diffuse = {1, 1, 1, 1};
     m_device->SetMaterial(&m);
-    // A point light at world (0, 0, 8), behind the quad at world z = 10 as
-    // the camera sees it... after the view moves the quad to eye z = 0 the
-    // light sits 2 in front of it: lit at the centre.
+    // A quad at world z = 10 and a point light 2 in front of it at world
+    // z = 8; the view moves both back by 10, to eye z = 0 and -2.
     D3DLIGHT7 l{};
     l.dltType = D3DLIGHT_POINT;
     l.dcvDiffuse = {1, 1, 1, 1};
@@ -669,9 +668,8 @@ TEST_F(DxD3DTest, MirroredProjectionDrawsOnTheOtherSide)
     D3DMATRIX p = Ortho();
     p._11 = -1.0f;
     m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
-    // A quad over the left half in model space; counter-clockwise culling
-    // stays on, and the mirror turns its winding clockwise on screen.
-    m_device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    // A quad over the left half in model space; the mirror puts it on the
+    // right and turns its winding.
     struct V {
         float x, y, z;
         D3DCOLOR c;
@@ -679,7 +677,7 @@ TEST_F(DxD3DTest, MirroredProjectionDrawsOnTheOtherSide)
     m_device->BeginScene();
     Clear(0);
     // Strip order (-1,1) (0,1) (-1,-1): clockwise on screen unmirrored,
-    // counter-clockwise mirrored, so culled unmirrored... drawn with CW cull.
+    // counter-clockwise mirrored, so clockwise culling keeps it only mirrored.
     m_device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CW);
     ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ | D3DFVF_DIFFUSE, v, 4, 0), D3D_OK);
     m_device->EndScene();
