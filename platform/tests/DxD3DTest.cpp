@@ -161,6 +161,18 @@ protected:
         m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
         m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     }
+    // Lighting on under the orthographic projection, a material of the
+    // diffuse colour and nothing else.
+    void OpenLit(const D3DCOLORVALUE& diffuse)
+    {
+        Open();
+        D3DMATRIX p = Ortho();
+        m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+        m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+        D3DMATERIAL7 m{};
+        m.diffuse = diffuse;
+        m_device->SetMaterial(&m);
+    }
     // A texture of the format, every pixel one value.
     IDirectDrawSurface7* Texture(const DDPIXELFORMAT& format, DWORD width, DWORD height,
                                  const std::vector<uint32_t>& pixels)
@@ -529,13 +541,7 @@ TEST_F(DxD3DTest, LinearAndRangeFog)
 // under each kind of light; material white, no ambient.
 TEST_F(DxD3DTest, DirectionalPointAndSpotLights)
 {
-    Open();
-    D3DMATRIX p = Ortho();
-    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
-    m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    D3DMATERIAL7 m{};
-    m.diffuse = {1, 1, 1, 1};
-    m_device->SetMaterial(&m);
+    OpenLit({1, 1, 1, 1});
     LitVertex v[4] = {{-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {-1, -1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}};
 
     D3DLIGHT7 l{};
@@ -599,13 +605,7 @@ TEST_F(DxD3DTest, DirectionalPointAndSpotLights)
 
 TEST_F(DxD3DTest, LightsFollowTheViewWhenItChanges)
 {
-    Open();
-    D3DMATRIX p = Ortho();
-    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
-    m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    D3DMATERIAL7 m{};
-    m.diffuse = {1, 1, 1, 1};
-    m_device->SetMaterial(&m);
+    OpenLit({1, 1, 1, 1});
     // A quad at world z = 10 and a point light 2 in front of it at world
     // z = 8; the view moves both back by 10, to eye z = 0 and -2.
     D3DLIGHT7 l{};
@@ -630,13 +630,7 @@ TEST_F(DxD3DTest, LightsFollowTheViewWhenItChanges)
 
 TEST_F(DxD3DTest, VertexColourFeedsTheMaterialOnlyWhereTheVertexHasOne)
 {
-    Open();
-    D3DMATRIX p = Ortho();
-    m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
-    m_device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    D3DMATERIAL7 m{};
-    m.diffuse = {0, 0, 1, 1};
-    m_device->SetMaterial(&m);
+    OpenLit({0, 0, 1, 1});
     D3DLIGHT7 l{};
     l.dltType = D3DLIGHT_DIRECTIONAL;
     l.dcvDiffuse = {1, 1, 1, 1};
