@@ -19,6 +19,7 @@ struct Context {
     SDL_GLContext context = nullptr;
     DxGL gl;
     std::map<DxSurface*, DxGLSurface> surfaces;
+    DxGLCapture* capture = nullptr;
 };
 
 Context& TheContext()
@@ -192,6 +193,23 @@ bool PresentHook(DxSurface* source, const RECT& sourceRect, HWND window, const R
     gl.glBlitFramebuffer(sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom, destInClient.left,
                          height - destInClient.top, destInClient.right, height - destInClient.bottom,
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (c.capture != nullptr) {
+        // What goes to the window, read before the swap; GL's rows run up.
+        DxGLCapture& k = *c.capture;
+        k.width = width;
+        k.height = height;
+        std::vector<uint8_t> up(size_t(width) * size_t(height) * 3);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.glReadBuffer(GL_BACK);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, up.data());
+        k.rgb.resize(up.size());
+        const size_t row = size_t(width) * 3;
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(k.rgb.data() + size_t(y) * row, up.data() + size_t(height - 1 - y) * row, row);
+        }
+        ++k.presents;
+    }
     SDL_GL_SwapWindow(record->sdl);
     SDL_GL_MakeCurrent(c.window, c.context);
     DxGLForgetState();
@@ -271,6 +289,8 @@ void DxGLRelease()
 }
 
 const DxGL& DxGLApi() { return TheContext().gl; }
+
+void DxGLCapturePresents(DxGLCapture* capture) { TheContext().capture = capture; }
 
 DxGLSurface& DxGLSurfaceOf(DxSurface* surface)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/DxDrawObjects.h"
 
@@ -29,7 +30,7 @@
     X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D) X(glFramebufferRenderbuffer)           \
     X(glCheckFramebufferStatus) X(glGenRenderbuffers) X(glDeleteRenderbuffers) X(glBindRenderbuffer)              \
     X(glRenderbufferStorage) X(glBlitFramebuffer) X(glProvokingVertex) X(glCompressedTexImage2D)                  \
-    X(glSecondaryColorPointer) X(glGenSamplers) X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterfv)
+    X(glSecondaryColorPointer) X(glReadBuffer) X(glReadPixels) X(glGenSamplers) X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterfv)
 
 struct DxGL {
 #define VX_GL_POINTER(name) decltype(&::name) name = nullptr;
@@ -55,6 +56,16 @@ const DxGL& DxGLApi();
 // Marks GL's state as no device's: the next device call sends its own again
 // (after a present, or after drawing in GL past the devices).
 void DxGLForgetState();
+
+// While set, each windowed present in GL also leaves what it sends to the
+// window here (rows top first, R, G, B bytes), for tools and tests.
+struct DxGLCapture {
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+    uint32_t presents = 0;
+};
+void DxGLCapturePresents(DxGLCapture* capture);
 
 // The GL copy of one surface: a texture for colour surfaces (render targets
 // draw into it through their framebuffer), a renderbuffer for z-buffers.

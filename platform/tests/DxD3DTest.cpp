@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DxD3D.h"
+#include "platform/DxD3DGL.h"
 #include "platform/DxDrawObjects.h"
 #include "platform/PlatDrawTest.h"
 #include "platform/Win32Window.h"
@@ -1286,7 +1287,17 @@ TEST_F(DxD3DTest, WindowedPresentReachesThePrimary)
     POINT origin{0, 0};
     ClientToScreen(shown, &origin);
     RECT r{origin.x, origin.y, origin.x + LONG(kSize), origin.y + LONG(kSize)};
+    DxGLCapture capture;
+    DxGLCapturePresents(&capture);
     ASSERT_EQ(primary->Blt(&r, m_target, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    DxGLCapturePresents(nullptr);
+    // The window got the frame through GL, upright: red top left.
+    ASSERT_EQ(capture.presents, 1u);
+    ASSERT_EQ(capture.width, int(kSize));
+    const uint8_t* topLeft = &capture.rgb[(4 * kSize + 4) * 3];
+    const uint8_t* below = &capture.rgb[(40 * kSize + 40) * 3];
+    EXPECT_TRUE(Near({topLeft[0], topLeft[1], topLeft[2]}, {255, 0, 0}));
+    EXPECT_TRUE(Near({below[0], below[1], below[2]}, {0, 0, 255}));
     // The desktop holds the frame at the client offset, drawn or cleared.
     EXPECT_EQ(PlatDrawReadPixel(primary, origin.x + 4, origin.y + 4) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(PlatDrawReadPixel(primary, origin.x + 40, origin.y + 40) & 0xFFFFFF, 0x0000FFu);

@@ -1,6 +1,7 @@
 // A lit, textured quad turning about its vertical axis, drawn through the
 // Direct3D stand-in into a back buffer and presented in a window, as the
-// windowed renderer does. --png writes one frame (the back buffer as drawn);
+// windowed renderer does. --png writes one frame (the back buffer as drawn),
+// --window-png the same frame as the present sends it to the window;
 // --check reads the last frame back and exits non-zero unless the middle
 // shows the lit texture and a corner the clear colour.
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/DxD3D.h"
+#include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
 #include "platform/Win32Window.h"
 
@@ -26,6 +28,7 @@ constexpr D3DCOLOR kClear = 0x00203040;
 struct Options {
     int frames = 240;
     std::string png;
+    std::string windowPng;
     bool check = false;
 };
 
@@ -37,6 +40,8 @@ bool Parse(int argc, char** argv, Options* o)
             o->frames = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--png" && i + 1 < argc) {
             o->png = argv[++i];
+        } else if (arg == "--window-png" && i + 1 < argc) {
+            o->windowPng = argv[++i];
         } else if (arg == "--check") {
             o->check = true;
         } else {
@@ -245,11 +250,22 @@ int Run(const Options& o)
             POINT origin{0, 0};
             ClientToScreen(window, &origin);
             RECT onScreen{origin.x, origin.y, origin.x + LONG(kWidth), origin.y + LONG(kHeight)};
+            const bool shot = frame == std::min(o.frames - 1, 20);
+            DxGLCapture capture;
+            DxGLCapturePresents(shot && !o.windowPng.empty() ? &capture : nullptr);
             primary->Blt(&onScreen, back, nullptr, DDBLT_WAIT, nullptr);
-            if (!o.png.empty() && frame == std::min(o.frames - 1, 20)) {
+            DxGLCapturePresents(nullptr);
+            if (!o.png.empty() && shot) {
                 std::vector<uint8_t> rgb;
                 if (!ReadRgb(back, &rgb) || !WritePng(o.png, rgb, kWidth, kHeight)) {
                     std::fprintf(stderr, "vxd3dquad: cannot write %s\n", o.png.c_str());
+                    quit = true;
+                }
+            }
+            if (!o.windowPng.empty() && shot) {
+                if (capture.presents == 0 ||
+                    !WritePng(o.windowPng, capture.rgb, DWORD(capture.width), DWORD(capture.height))) {
+                    std::fprintf(stderr, "vxd3dquad: cannot write %s\n", o.windowPng.c_str());
                     quit = true;
                 }
             }
@@ -285,7 +301,7 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!Parse(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: vxd3dquad [--frames N] [--png FILE.png] [--check]\n");
+        std::fprintf(stderr, "usage: vxd3dquad [--frames N] [--png FILE.png] [--window-png FILE.png] [--check]\n");
         return 2;
     }
     return Run(o);
