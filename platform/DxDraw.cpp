@@ -7,6 +7,7 @@
 #include <set>
 #include <strings.h>
 
+#include "platform/DxD3D.h"
 #include "platform/DxDrawObjects.h"
 #include "platform/Win32Module.h"
 #include "platform/Win32Window.h"
@@ -142,8 +143,31 @@ PlatD3DDeviceProfile DeviceProfile(const char* name, const char* description, co
     for (D3DPRIMCAPS* caps : {&d.desc.dpcLineCaps, &d.desc.dpcTriCaps}) {
         caps->dwSize = sizeof(D3DPRIMCAPS);
         caps->dwShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB;
-        caps->dwTextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA;
+        caps->dwTextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA |
+                              D3DPTEXTURECAPS_PROJECTED;
+        caps->dwShadeCaps |= D3DPSHADECAPS_COLORFLATRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
+                             D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_FOGGOURAUD;
+        caps->dwRasterCaps = D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX |
+                             D3DPRASTERCAPS_FOGRANGE;
+        caps->dwZCmpCaps = D3DPCMPCAPS_ALL;
+        caps->dwAlphaCmpCaps = D3DPCMPCAPS_ALL;
+        caps->dwSrcBlendCaps = D3DPBLENDCAPS_ALL;
+        caps->dwDestBlendCaps = D3DPBLENDCAPS_ALL;
+        caps->dwTextureFilterCaps = D3DPTFILTERCAPS_NEAREST | D3DPTFILTERCAPS_LINEAR | D3DPTFILTERCAPS_MIPNEAREST |
+                                    D3DPTFILTERCAPS_MIPLINEAR | D3DPTFILTERCAPS_LINEARMIPNEAREST |
+                                    D3DPTFILTERCAPS_LINEARMIPLINEAR | D3DPTFILTERCAPS_MINFPOINT |
+                                    D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
+                                    D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
+                                    D3DPTFILTERCAPS_MAGFLINEAR;
+        caps->dwTextureBlendCaps = D3DPTBLENDCAPS_DECAL | D3DPTBLENDCAPS_MODULATE | D3DPTBLENDCAPS_DECALALPHA |
+                                   D3DPTBLENDCAPS_MODULATEALPHA;
+        caps->dwTextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_INDEPENDENTUV;
     }
+    d.desc.dwStencilCaps = D3DSTENCILCAPS_ALL;
+    d.desc.dwFVFCaps = 8;
+    d.desc.dwTextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
+                             D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_ADD |
+                             D3DTEXOPCAPS_BLENDTEXTUREALPHA;
     d.desc.dwDeviceRenderBitDepth = DDBD_16 | DDBD_32;
     d.desc.dwDeviceZBufferBitDepth = DDBD_16 | DDBD_24 | DDBD_32;
     d.desc.dwMinTextureWidth = 1;
@@ -163,6 +187,9 @@ PlatD3DDeviceProfile DeviceProfile(const char* name, const char* description, co
         PlatPixelFormatRGB(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0),
         PlatPixelFormatRGB(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000),
         PlatPixelFormatOfDepth(8),
+        PlatPixelFormatFourCC(MakeFourCC('D', 'X', 'T', '1')),
+        PlatPixelFormatFourCC(MakeFourCC('D', 'X', 'T', '3')),
+        PlatPixelFormatFourCC(MakeFourCC('D', 'X', 'T', '5')),
     };
     return d;
 }

@@ -420,13 +420,20 @@ protected:
     ~IDirectDraw7() = default;
 };
 
-// The enumeration half of Direct3D 7; devices and vertex buffers are made by
-// the Direct3D stand-in.
+class IDirect3DDevice7;
+class IDirect3DVertexBuffer7;
+struct D3DVERTEXBUFFERDESC;
+
+// Direct3D 7: enumeration here, devices and vertex buffers on OpenGL
+// (DxD3D.h declares them).
 class IDirect3D7 : public IUnknown {
 public:
     virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) = 0;
     virtual HRESULT EnumZBufferFormats(REFIID deviceType, LPD3DENUMPIXELFORMATSCALLBACK callback,
                                        void* context) = 0;
+    virtual HRESULT CreateDevice(REFIID deviceType, IDirectDrawSurface7* target, IDirect3DDevice7** device) = 0;
+    virtual HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** buffer,
+                                       DWORD flags) = 0;
 
 protected:
     ~IDirect3D7() = default;

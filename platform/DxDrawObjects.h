@@ -160,6 +160,8 @@ public:
     DxPalette* Palette() const { return m_palette; }
     // The z-buffer attached to it, or null.
     DxSurface* AttachedZBuffer() const;
+    // The next member of its chain (back buffer, smaller mipmap level), or null.
+    DxSurface* Next() const { return m_next; }
     void MarkLost() { m_lost = true; }
 
 private:
@@ -172,6 +174,10 @@ private:
     RECT ClipRect(const RECT& dest) const;
     // Shows what reached the primary in the window it stands for.
     void Present();
+    // A windowed present of what a device drew, shown by the device itself.
+    bool PresentByDevice(DxSurface& source, const RECT& sourceRect, const RECT& dest);
+    // Brings the memory of a device-held surface up to date.
+    void ReadBack();
     bool IsPrimary() const { return (m_desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
     void Allocate();
 
@@ -239,11 +245,24 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override;
     HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) override;
     HRESULT EnumZBufferFormats(REFIID deviceType, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override;
+    HRESULT CreateDevice(REFIID deviceType, IDirectDrawSurface7* target, IDirect3DDevice7** device) override;
+    HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** buffer, DWORD flags) override;
     DxDirectDraw* DirectDraw() const { return m_directDraw; }
 
 private:
     DxDirectDraw* m_directDraw;
 };
+
+// What a device does for the surfaces it holds: it brings their memory up to
+// date before that memory is read or written (Lock, Blt), lets go of its copy
+// when they go, and may show a windowed present itself (true when it did).
+struct DxDeviceHooks {
+    void (*readBack)(DxSurface* surface) = nullptr;
+    void (*forget)(DxSurface* surface) = nullptr;
+    // destInClient: where the source rectangle lands in the window's client area.
+    bool (*present)(DxSurface* source, const RECT& sourceRect, HWND window, const RECT& destInClient) = nullptr;
+};
+DxDeviceHooks& DxTheDeviceHooks();
 
 // The machine of the current profile: its desktop mode, by the stand-in.
 void DxSetDesktopMode(const PlatDisplayModeProfile& mode);

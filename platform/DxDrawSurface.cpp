@@ -180,6 +180,9 @@ DxSurface::DxSurface() : DxObject("IDirectDrawSurface7") { DxTrackSurface(this, 
 
 DxSurface::~DxSurface()
 {
+    if (m_deviceHeld && DxTheDeviceHooks().forget != nullptr) {
+        DxTheDeviceHooks().forget(this);
+    }
     DxTrackSurface(this, false);
     for (DxSurface* attached : m_attached) {
         attached->Release();
@@ -610,6 +613,7 @@ HRESULT DxSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE)
                 }
                 offset = size_t(rect->top) * size_t(Pitch()) + size_t(rect->left) * DxBytesPerPixel(Format());
             }
+            ReadBack();
             *desc = m_desc;
             desc->dwFlags |= DDSD_LPSURFACE;
             desc->lpSurface = m_bits.data() + offset;
@@ -732,6 +736,8 @@ HRESULT DxSurface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* source
                 (fx == nullptr || fx->dwSize != sizeof(DDBLTFX))) {
                 return DDERR_INVALIDPARAMS;
             }
+            // What a device drew lands in memory first, so the Blt keeps call order.
+            ReadBack();
             if ((flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) != 0) {
                 const bool zSurface = (Format().dwFlags & DDPF_ZBUFFER) != 0;
                 if (((flags & DDBLT_DEPTHFILL) != 0) != zSurface) {
@@ -754,6 +760,7 @@ HRESULT DxSurface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* source
             if (from->m_locked) {
                 return DDERR_SURFACEBUSY;
             }
+            from->ReadBack();
             const RECT fromBounds{0, 0, LONG(from->Width()), LONG(from->Height())};
             const RECT src = sourceRect != nullptr ? *sourceRect : fromBounds;
             if (!Valid(src)) {
@@ -784,7 +791,9 @@ HRESULT DxSurface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* source
             if (!Empty(landed)) {
                 Copy(landed, *from, Shifted(landed, -dx, -dy));
                 Touch();
-                Present();
+                if (!PresentByDevice(*from, Shifted(landed, -dx, -dy), landed)) {
+                    Present();
+                }
             }
             return DD_OK;
         });
@@ -814,6 +823,10 @@ HRESULT DxSurface::Flip(IDirectDrawSurface7* target, DWORD flags)
             }
             if (m_locked) {
                 return DDERR_SURFACEBUSY;
+            }
+            ReadBack();
+            for (DxSurface* member : m_members) {
+                member->ReadBack();
             }
             // The buffers move down the chain: the front shows what was the
             // first back buffer, the last back buffer gets the old front.
@@ -864,4 +877,32 @@ void DxSurface::Present()
         m_bits.data() + size_t(shown.top) * size_t(Pitch()) + size_t(shown.left) * DxBytesPerPixel(f);
     PlatWindowShowPixels(window, first, Pitch(), shown.right - shown.left, shown.bottom - shown.top, f.dwRGBBitCount,
                          f.dwRBitMask, f.dwGBitMask, f.dwBBitMask);
+}
+
+void DxSurface::ReadBack()
+{
+    if (m_deviceHeld && DxTheDeviceHooks().readBack != nullptr) {
+        DxTheDeviceHooks().readBack(this);
+    }
+}
+
+bool DxSurface::PresentByDevice(DxSurface& source, const RECT& sourceRect, const RECT& dest)
+{
+    if (!IsPrimary() || !source.m_deviceHeld || DxTheDeviceHooks().present == nullptr || m_clipper == nullptr ||
+        m_clipper->Window() == nullptr || (m_display && m_display->exclusive)) {
+        return false;
+    }
+    HWND window = m_clipper->Window();
+    RECT client{};
+    POINT origin{0, 0};
+    if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) {
+        return false;
+    }
+    return DxTheDeviceHooks().present(&source, sourceRect, window, Shifted(dest, -origin.x, -origin.y));
+}
+
+DxDeviceHooks& DxTheDeviceHooks()
+{
+    static DxDeviceHooks hooks;
+    return hooks;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,19 @@ DDPIXELFORMAT PlatPixelFormatOfDepth(DWORD bitsPerPixel);
 DDPIXELFORMAT PlatPixelFormatRGB(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha);
 DDPIXELFORMAT PlatPixelFormatZ(DWORD zBits, DWORD stencilBits);
 DDPIXELFORMAT PlatPixelFormatFourCC(DWORD fourCC);
+
+// The texture stages a device would draw with, as ValidateDevice sees them:
+// [stage][D3DTSS_ state], and the surface bound to each stage.
+struct PlatStageStates {
+    DWORD states[8][25];
+    IDirectDrawSurface7* textures[8];
+    DWORD activeStages;
+};
+// A test's say in ValidateDevice, asked after the profile's checks pass: its
+// result is ValidateDevice's. An empty function removes it.
+void PlatSetValidatePredicate(std::function<HRESULT(const PlatStageStates&)> predicate);
+// Why no GL context could be had for Direct3D devices; empty when one can.
+std::string PlatD3DContextProblem();
 
 // The devices of the default machine.
 PlatD3DDeviceProfile PlatSoftwareDeviceProfile();

@@ -7,7 +7,7 @@ VX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   zlib1g-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl1-mesa-dri libegl-mesa0
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   libimgui-dev libpng-dev libgl-dev fonts-dejavu-core
   clang libclang-rt-14-dev
