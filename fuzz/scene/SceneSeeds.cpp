@@ -122,9 +122,9 @@ NiRefPtr<NiNode> NestedChain(uint32_t depth)
     NiRefPtr<NiNode> root = new NiNode;
     NiNode* at = root.Get();
     for (uint32_t level = 1; level < depth; ++level) {
-        NiNode* child = new NiNode;
-        at->AddChild(child);
-        at = child;
+        NiRefPtr<NiNode> child = new NiNode;
+        at->AddChild(child.Get());
+        at = child.Get();  // held by its parent
     }
     return root;
 }
@@ -209,7 +209,9 @@ int main(int argc, char** argv)
 
     const Bytes every = Save(EveryClassTree().Get());
     const Bytes deepest = Save(NestedChain(1000).Get());
-    const Bytes tooDeep = Save(NestedChain(1001).Get());
+    // Code cannot nest past the limit (the attach is refused), so the file one
+    // level deeper is written record by record.
+    const Bytes tooDeep = NestedRecords(1001, true);
     if (every.empty() || deepest.empty() || tooDeep.empty()) {
         std::fprintf(stderr, "a scene made in code could not be saved\n");
         return 1;
