@@ -447,6 +447,10 @@ BOOL PlatShowWindowRecord(HWND window, int command)
 
 #if !__has_include("platform/Win32Dialog.h")
 BOOL ShowWindow(HWND window, int command) { return PlatShowWindowRecord(window, command); }
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PlatSendWindowMessage(window, message, wParam, lParam);
+}
 #endif
 
 BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect != nullptr ? TRUE : FALSE; }

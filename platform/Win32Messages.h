@@ -34,6 +34,9 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 
+constexpr UINT SB_SETTEXTA = 0x0401;
+constexpr UINT SB_SETPARTS = 0x0404;
+
 inline WPARAM MAKEWPARAM(uint16_t low, uint16_t high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
 inline uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 inline uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
@@ -48,6 +51,8 @@ struct MSG {
 
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, int command);
+// Calls the window's procedure at once (PlatSendWindowMessage).
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #endif
 
 typedef void* HDC;
