@@ -609,14 +609,20 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     if (message == nullptr) {
         return FALSE;
     }
-    ReadEvents();
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-        if (Matches(*it, window, filterMin, filterMax)) {
-            *message = *it;
-            if ((remove & PM_REMOVE) != 0) {
-                g_queue.erase(it);
+    // The devices are read when nothing waits: messages already queued come
+    // first, as the system's queue gives posted messages before input.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+            if (Matches(*it, window, filterMin, filterMax)) {
+                *message = *it;
+                if ((remove & PM_REMOVE) != 0) {
+                    g_queue.erase(it);
+                }
+                return TRUE;
             }
-            return TRUE;
+        }
+        if (pass == 0) {
+            ReadEvents();
         }
     }
     // WM_QUIT once nothing else is waiting, as the system's queue gives it.

@@ -14,6 +14,7 @@ namespace {
 std::unordered_set<Win32WindowRecord*> g_windows;
 // Creation order, for enumeration.
 std::vector<Win32WindowRecord*> g_order;
+bool g_headlessWindows = false;
 
 bool VideoUp()
 {
@@ -24,6 +25,8 @@ bool VideoUp()
 }
 
 }  // namespace
+
+void PlatSetHeadlessWindows(bool on) { g_headlessWindows = on; }
 
 HWND PlatCreateWindow(const PlatWindowDesc& desc)
 {
@@ -37,7 +40,7 @@ HWND PlatCreateWindow(const PlatWindowDesc& desc)
     record->width = desc.width;
     record->height = desc.height;
     record->plain = desc.plain;
-    if (!desc.headless && VideoUp()) {
+    if (!desc.headless && !g_headlessWindows && VideoUp()) {
         Uint32 flags = desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (!desc.plain) {
             flags |= SDL_WINDOW_OPENGL;

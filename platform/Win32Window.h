@@ -86,6 +86,10 @@ void PlatWindowForget(Win32WindowRecord* record);
 // Every live top-level record, in creation order.
 std::vector<Win32WindowRecord*> PlatTopLevelRecords();
 
+// While on, every window is a record without an SDL window, whatever video
+// driver runs (tests of messages, which arrive by injected events).
+void PlatSetHeadlessWindows(bool on);
+
 // Null when the SDL window cannot be made (a failure of its own, not a missing
 // display: without one the record is headless).
 HWND PlatCreateWindow(const PlatWindowDesc& desc);

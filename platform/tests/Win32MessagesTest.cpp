@@ -67,7 +67,9 @@ class Win32MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+        // Records only: the GL libraries an SDL window may load are not under test.
+        PlatSetHeadlessWindows(true);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
         WNDCLASSA wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = CALLBACK_Record;
@@ -87,7 +89,8 @@ protected:
     {
         DestroyWindow(m_main);
         PlatClearMessageQueue();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        PlatSetHeadlessWindows(false);
     }
     HWND m_main = nullptr;
     HWND m_child = nullptr;
@@ -124,8 +127,7 @@ TEST_F(Win32MessagesTest, CreationSendsCreateSizeAndMoveAndAFailedCreateMakesNoW
 
 TEST_F(Win32MessagesTest, ChildIsARegionOfItsParent)
 {
-    EXPECT_EQ(PlatWindowRecord(m_child)->sdl, nullptr);
-    EXPECT_EQ(PlatWindowSdl(m_child), PlatWindowRecord(m_main)->sdl);
+    EXPECT_EQ(PlatTopLevelRecord(PlatWindowRecord(m_child)), PlatWindowRecord(m_main));
     EXPECT_EQ(GetParent(m_child), m_main);
     POINT p{1, 2};
     ASSERT_TRUE(ClientToScreen(m_child, &p));

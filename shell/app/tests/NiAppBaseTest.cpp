@@ -106,7 +106,9 @@ class NiAppBaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+        // Records only: the GL libraries an SDL window may load are not under test.
+        PlatSetHeadlessWindows(true);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
         WNDCLASSA wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = AppWindowProc;
@@ -125,7 +127,8 @@ protected:
         }
         SetAppCommandLine(nullptr);
         PlatClearMessageQueue();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        PlatSetHeadlessWindows(false);
     }
     TestApp& Start(TestApp* app)
     {
@@ -397,6 +400,29 @@ TEST_F(NiAppBaseTest, TheSettingsGiveMakeRenderersArguments)
     app.m_uiFullScreenDepth = 16;
     EXPECT_FALSE(app.UsesDeviceDialog());
 }
+
+#if __has_include("platform/Win32Dialog.h")
+TEST_F(NiAppBaseTest, StatusBarPanesSplitTheClientWidthAndPaneZeroShowsTheFrameRate)
+{
+    TestApp* app = new TestApp(640, 480, 3, 0);
+    m_app = app;
+    ASSERT_NE(app->Window().Create(SW_SHOW), nullptr);
+    ASSERT_TRUE(app->Window().StatusBarCreated());
+    HWND bar = app->Window().StatusBar();
+    app->OnSize(640, 480, SIZE_RESTORED, 0);
+    int edges[3] = {};
+    EXPECT_EQ(SendMessageA(bar, SB_GETPARTS, 3, reinterpret_cast<LPARAM>(edges)), 3);
+    // 1 x 640 / 3, 2 x 640 / 3, the full width.
+    EXPECT_EQ(edges[0], 213);
+    EXPECT_EQ(edges[1], 426);
+    EXPECT_EQ(edges[2], 640);
+    // The countdown starts at 1: the first call writes, with no time yet a rate of 0.
+    app->UpdateFrameRateText();
+    char text[32] = {};
+    SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "fps: 0.0");
+}
+#endif
 
 TEST(AppStatusPaneEdgesTest, PanesSplitTheWidthEquallyAndTheLastEndsAtTheFullWidth)
 {
