@@ -394,6 +394,12 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
 BOOL DestroyWindow(HWND window)
 {
     Win32WindowRecord* record = PlatWindowRecord(window);
+#if __has_include("platform/Win32Dialog.h")
+    if (record == nullptr && PlatStatusBarOf(window) != nullptr) {
+        PlatStatusBarDestroy(window);
+        return TRUE;
+    }
+#endif
     if (record == nullptr) {
         return FALSE;
     }

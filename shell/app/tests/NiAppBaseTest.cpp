@@ -92,6 +92,9 @@ public:
     using NiAppBase::m_fMinFrameInterval;
     using NiAppBase::m_iRendererType;
     using NiAppBase::m_kBackgroundColour;
+    using NiAppBase::m_fAccumulatedTime;
+    using NiAppBase::m_fFrameRate;
+    using NiAppBase::m_uiFrameCount;
     using NiAppBase::m_uiFrameRateCountdown;
     using NiAppBase::m_uiFrameRatePeriod;
     using NiAppBase::m_uiFullScreenDepth;
@@ -321,6 +324,36 @@ TEST_F(NiAppBaseTest, UpdateTimingGatesFramesAtAHundredthOfASecond)
         EXPECT_EQ(app.UpdateTiming(), s.due) << "after " << s.advanceMs << " ms";
     }
     PlatUseFakeClock(false);
+}
+
+TEST_F(NiAppBaseTest, TheFrameRateIsFramesOverTimeSinceTheLastReportEveryPeriod)
+{
+    TestApp app;
+    // No time yet: 0.
+    app.UpdateFrameRateText();
+    EXPECT_EQ(app.m_fFrameRate, 0.0f);
+    EXPECT_EQ(app.m_uiFrameRateCountdown, 30u);
+    // 10 frames in 0.5 s: 20 per second, at the countdown's end only.
+    app.m_fAccumulatedTime = 0.5f;
+    app.m_uiFrameCount = 10;
+    for (int i = 0; i < 29; ++i) {
+        app.UpdateFrameRateText();
+    }
+    EXPECT_EQ(app.m_fFrameRate, 0.0f);
+    app.UpdateFrameRateText();
+    EXPECT_EQ(app.m_fFrameRate, 20.0f);
+    // 30 more frames in the next 0.5 s: 60 per second.
+    app.m_fAccumulatedTime = 1.0f;
+    app.m_uiFrameCount = 40;
+    for (int i = 0; i < 30; ++i) {
+        app.UpdateFrameRateText();
+    }
+    EXPECT_EQ(app.m_fFrameRate, 60.0f);
+    // No time since the last report: the rate is kept.
+    for (int i = 0; i < 30; ++i) {
+        app.UpdateFrameRateText();
+    }
+    EXPECT_EQ(app.m_fFrameRate, 60.0f);
 }
 
 TEST_F(NiAppBaseTest, FullScreenWithDirectX7IsAPopupWithoutAStatusBar)
