@@ -1,6 +1,8 @@
+// The key window is a plain window of the window layer; its key events are the
+// layer's key messages.
 #include "platform/PlatKeyEvents.h"
-#include "platform/PlatKeyboardTest.h"
-#include "platform/PlatKeys.h"
+#include "platform/Win32Messages.h"
+#include "platform/Win32Window.h"
 
 #include <SDL.h>
 
@@ -8,88 +10,70 @@
 
 namespace {
 
-SDL_Window* g_window = nullptr;
-
-bool EventsUp()
-{
-    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
-        return true;
-    }
-    return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-}
+HWND g_window = nullptr;
 
 }  // namespace
 
 bool PlatKeyWindowOpen(const char* title, int width, int height)
 {
-    if (g_window != nullptr) {
+    if (IsWindow(g_window)) {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "No window: %s\n", SDL_GetError());
         return false;
     }
-    g_window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                height, SDL_WINDOW_SHOWN);
-    if (g_window == nullptr) {
-        std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+    PlatWindowDesc desc;
+    desc.title = title != nullptr ? title : "";
+    desc.x = SDL_WINDOWPOS_CENTERED;
+    desc.y = SDL_WINDOWPOS_CENTERED;
+    desc.width = width;
+    desc.height = height;
+    desc.plain = true;
+    g_window = PlatCreateWindow(desc);
+    Win32WindowRecord* record = PlatWindowRecord(g_window);
+    if (record == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_RaiseWindow(g_window);
+    if (record->sdl != nullptr) {
+        SDL_RaiseWindow(record->sdl);
+    }
     return true;
 }
 
 void PlatKeyWindowClose()
 {
-    if (g_window == nullptr) {
+    if (!IsWindow(g_window)) {
         return;
     }
-    SDL_DestroyWindow(g_window);
+    DestroyWindow(g_window);
     g_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void PlatKeyWindowSetTitle(const char* title)
 {
-    if (g_window != nullptr && title != nullptr) {
-        SDL_SetWindowTitle(g_window, title);
+    Win32WindowRecord* record = PlatWindowRecord(g_window);
+    if (record != nullptr && record->sdl != nullptr && title != nullptr) {
+        SDL_SetWindowTitle(record->sdl, title);
     }
-}
-
-bool PlatInjectKeyEvent(int sdlScancode, bool down)
-{
-    if (!EventsUp()) {
-        return false;
-    }
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
-    e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sdlScancode));
-    e.key.windowID = g_window != nullptr ? SDL_GetWindowID(g_window) : 0;
-    return SDL_PushEvent(&e) == 1;
 }
 
 PlatKeyEventResult PlatNextKeyEvent(PlatKeyEvent& out)
 {
-    if (!EventsUp()) {
-        return PlatKeyEventResult::None;
-    }
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-        switch (e.type) {
-        case SDL_QUIT:
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+        switch (m.message) {
+        case WM_QUIT:
+        case WM_CLOSE:
             return PlatKeyEventResult::Quit;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                return PlatKeyEventResult::Quit;
-            }
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            out.virtualKey = PlatVirtualKeyOfScancode(e.key.keysym.scancode);
-            out.down = e.type == SDL_KEYDOWN;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            out.virtualKey = int(m.wParam);
+            out.down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
             return PlatKeyEventResult::Key;
         default:
             break;

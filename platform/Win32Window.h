@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Win32.h"
+#include "platform/Win32Messages.h"
 
 struct SDL_Window;
 
@@ -55,7 +57,38 @@ struct Win32WindowRecord {
     int32_t windowedY = 0;
     int32_t windowedWidth = 0;
     int32_t windowedHeight = 0;
+    // Window class and procedure (none for windows made without a class).
+    std::string className;
+    WNDPROC proc = nullptr;
+    uint32_t style = 0;
+    HINSTANCE instance = nullptr;
+    // A child has no SDL window: it is a region of its top-level window, its
+    // position relative to its parent's client area.
+    Win32WindowRecord* parent = nullptr;
+    std::vector<Win32WindowRecord*> children;
+    bool visible = false;
+    // The SDL window id its events carry; headless records get one of their own,
+    // so injected events find them too.
+    uint32_t eventId = 0;
 };
+
+// The top-level window a record belongs to (itself for a top-level one).
+Win32WindowRecord* PlatTopLevelRecord(Win32WindowRecord* record);
+// The SDL window a window draws into: its own, or its top-level window's.
+SDL_Window* PlatWindowSdl(HWND window);
+// The child record (or the record itself) whose region holds the client point,
+// which is turned into that window's client coordinates.
+Win32WindowRecord* PlatWindowAtPoint(Win32WindowRecord* topLevel, int32_t& x, int32_t& y);
+// The window a record of this SDL window id belongs to, or null.
+Win32WindowRecord* PlatWindowOfSdlId(uint32_t sdlWindowId);
+// Frees the record and its SDL window, with no message (DestroyWindow sends them).
+void PlatWindowForget(Win32WindowRecord* record);
+// Every live top-level record, in creation order.
+std::vector<Win32WindowRecord*> PlatTopLevelRecords();
+
+// While on, every window is a record without an SDL window, whatever video
+// driver runs (tests of messages, which arrive by injected events).
+void PlatSetHeadlessWindows(bool on);
 
 // Null when the SDL window cannot be made (a failure of its own, not a missing
 // display: without one the record is headless).
@@ -69,6 +102,8 @@ BOOL PlatSetWindowFullscreen(HWND window, bool on, int32_t width, int32_t height
 void PlatWindowShowPixels(HWND window, const void* pixels, int32_t pitch, int32_t width, int32_t height,
                           uint32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
 
+// Sends WM_DESTROY to the window, then to its children, and frees them all;
+// their waiting messages are dropped.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 // Moves and sizes the client area (this layer's windows have no frame of their own).
