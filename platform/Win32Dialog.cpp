@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Win32Messages.h"
+#include "platform/Win32Window.h"
+
 namespace {
 
 // A dialog run by a dialog procedure: the model's events become its messages.
@@ -178,6 +181,10 @@ int GetDlgCtrlID(HWND control)
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A window of the window layer: its procedure answers.
+    if (PlatWindowRecord(window) != nullptr) {
+        return PlatSendWindowMessage(window, message, wParam, lParam);
+    }
     if (PlatStatusBar* bar = PlatStatusBarOf(window)) {
         return StatusBarMessage(*bar, message, wParam, lParam);
     }
@@ -264,6 +271,9 @@ BOOL IsWindowEnabled(HWND window)
 
 BOOL ShowWindow(HWND window, int command)
 {
+    if (PlatWindowRecord(window) != nullptr) {
+        return PlatShowWindowRecord(window, command);
+    }
     PlatDlgWindow* w = PlatDlgWindowOf(window);
     if (w == nullptr) {
         return FALSE;

@@ -330,12 +330,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         return nullptr;
     }
     if (std::strcmp(className, kStatusBarClass) == 0) {
-#if __has_include("platform/Win32Dialog.h")
         return PlatWindowRecord(parent) != nullptr ? PlatStatusBarCreate(parent) : nullptr;
-#else
-        // The status bar is the dialog layer's control; without it there is none.
-        return nullptr;
-#endif
     }
     auto found = g_classes.find(className);
     if (found == g_classes.end()) {
@@ -394,12 +389,10 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
 BOOL DestroyWindow(HWND window)
 {
     Win32WindowRecord* record = PlatWindowRecord(window);
-#if __has_include("platform/Win32Dialog.h")
     if (record == nullptr && PlatStatusBarOf(window) != nullptr) {
         PlatStatusBarDestroy(window);
         return TRUE;
     }
-#endif
     if (record == nullptr) {
         return FALSE;
     }
@@ -451,13 +444,6 @@ BOOL PlatShowWindowRecord(HWND window, int command)
     return was ? TRUE : FALSE;
 }
 
-#if !__has_include("platform/Win32Dialog.h")
-BOOL ShowWindow(HWND window, int command) { return PlatShowWindowRecord(window, command); }
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return PlatSendWindowMessage(window, message, wParam, lParam);
-}
-#endif
 
 BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect != nullptr ? TRUE : FALSE; }
 

@@ -13,47 +13,8 @@
 struct RECT;
 struct POINT;
 
-// The dialog layer declares the calls and messages its controls share with
-// windows; where it is built, its declarations are the ones in force.
-#if __has_include("platform/Win32Dialog.h")
+// The dialog layer declares the calls and messages its controls share with windows.
 #include "platform/Win32Dialog.h"
-#else
-typedef intptr_t INT_PTR;
-typedef uintptr_t UINT_PTR;
-typedef intptr_t LRESULT;
-
-constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_PAINT = 0x000F;
-constexpr UINT WM_KEYDOWN = 0x0100;
-constexpr UINT WM_KEYUP = 0x0101;
-constexpr UINT WM_CHAR = 0x0102;
-constexpr UINT WM_SYSKEYDOWN = 0x0104;
-constexpr UINT WM_SYSKEYUP = 0x0105;
-constexpr UINT WM_COMMAND = 0x0111;
-
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOW = 5;
-
-constexpr UINT SB_SETTEXTA = 0x0401;
-constexpr UINT SB_SETPARTS = 0x0404;
-
-inline WPARAM MAKEWPARAM(uint16_t low, uint16_t high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
-inline uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-inline uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
-
-struct MSG {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    DWORD time;
-};
-
-// Returns whether the window was visible before.
-BOOL ShowWindow(HWND window, int command);
-// Calls the window's procedure at once (PlatSendWindowMessage).
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-#endif
 
 typedef void* HDC;
 typedef void* HICON;

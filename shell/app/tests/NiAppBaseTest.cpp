@@ -434,7 +434,6 @@ TEST_F(NiAppBaseTest, TheSettingsGiveMakeRenderersArguments)
     EXPECT_FALSE(app.UsesDeviceDialog());
 }
 
-#if __has_include("platform/Win32Dialog.h")
 TEST_F(NiAppBaseTest, StatusBarPanesSplitTheClientWidthAndPaneZeroShowsTheFrameRate)
 {
     TestApp* app = new TestApp(640, 480, 3, 0);
@@ -455,7 +454,6 @@ TEST_F(NiAppBaseTest, StatusBarPanesSplitTheClientWidthAndPaneZeroShowsTheFrameR
     SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "fps: 0.0");
 }
-#endif
 
 TEST(AppStatusPaneEdgesTest, PanesSplitTheWidthEquallyAndTheLastEndsAtTheFullWidth)
 {
