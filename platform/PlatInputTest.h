@@ -17,6 +17,8 @@ struct PlatFakePad {
     // Acquire answers DIERR_INPUTLOST this many times before it succeeds.
     int inputLostAcquires = 0;
     DIJOYSTATE state{};
+    // Its device type: a gamepad unless a test makes it a joystick.
+    DWORD devType = DI8DEVTYPE_GAMEPAD;
 };
 
 void PlatInputUseFakePads(bool on);
@@ -25,3 +27,9 @@ void PlatInputSetFakePad(const PlatFakePad& pad);
 void PlatInputRemoveFakePads();
 // The current fake state of a pad, for tests to change between polls; null if none.
 PlatFakePad* PlatInputFakePad(const GUID& instance);
+
+// Failures a test makes the stand-in answer, whatever the pad: the call
+// answers `result` the next `times` times (-1: until cleared).
+enum class PlatInputCall { Create, CreateDevice, SetDataFormat, Acquire, GetDeviceState, kCount };
+void PlatInputFailCall(PlatInputCall call, HRESULT result, int times = -1);
+void PlatInputClearFailures();
