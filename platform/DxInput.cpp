@@ -569,6 +569,12 @@ void PlatInputSetFakePad(const PlatFakePad& pad)
     }
 }
 
+void PlatInputAddFakePadAgain(const PlatFakePad& pad)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    g_fakes.push_back(pad);
+}
+
 void PlatInputRemoveFakePads()
 {
     std::lock_guard<std::mutex> g(g_fakeGuard);

@@ -24,6 +24,9 @@ struct PlatFakePad {
 void PlatInputUseFakePads(bool on);
 // Adds a pad or replaces the one with the same instance GUID.
 void PlatInputSetFakePad(const PlatFakePad& pad);
+// Adds the pad even when one of its GUID is there: a system that lists one
+// device twice. Calls by GUID find the first of them.
+void PlatInputAddFakePadAgain(const PlatFakePad& pad);
 void PlatInputRemoveFakePads();
 // The current fake state of a pad, for tests to change between polls; null if none.
 PlatFakePad* PlatInputFakePad(const GUID& instance);
