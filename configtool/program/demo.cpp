@@ -19,42 +19,6 @@ namespace {
 CConfigApp g_theApp;
 std::string g_prefix = "vxconfig-run";
 
-SDL_Window* WindowOf(const PlatDlgDialog& d) { return UiViewWindowOf(d); }
-
-void PushMouse(const PlatDlgDialog& d, Uint32 type, int x, int y)
-{
-    SDL_Window* w = WindowOf(d);
-    if (w == nullptr) {
-        return;
-    }
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.windowID = SDL_GetWindowID(w);
-        e.motion.x = x;
-        e.motion.y = y;
-    } else {
-        e.button.windowID = SDL_GetWindowID(w);
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    SDL_PushEvent(&e);
-}
-
-void PushKey(const PlatDlgDialog& d, Uint32 type, SDL_Scancode code)
-{
-    SDL_Window* w = WindowOf(d);
-    if (w == nullptr) {
-        return;
-    }
-    SDL_Event e{};
-    e.type = type;
-    e.key.windowID = SDL_GetWindowID(w);
-    e.key.keysym.scancode = code;
-    SDL_PushEvent(&e);
-}
-
 // A click on a control, over three turns starting at `at`.
 void Click(const PlatDlgDialog& d, int turn, int at, int id)
 {
@@ -66,11 +30,11 @@ void Click(const PlatDlgDialog& d, int turn, int at, int id)
         const int x = r.x + r.cx / 2;
         const int y = item->kind == PlatDlgKind::ComboBox ? r.y + 8 : r.y + r.cy / 2;
         if (turn == at) {
-            PushMouse(d, SDL_MOUSEMOTION, x, y);
+            UiViewPushMouse(d, SDL_MOUSEMOTION, x, y);
         } else if (turn == at + 1) {
-            PushMouse(d, SDL_MOUSEBUTTONDOWN, x, y);
+            UiViewPushMouse(d, SDL_MOUSEBUTTONDOWN, x, y);
         } else if (turn == at + 2) {
-            PushMouse(d, SDL_MOUSEBUTTONUP, x, y);
+            UiViewPushMouse(d, SDL_MOUSEBUTTONUP, x, y);
         }
         return;
     }
@@ -116,7 +80,7 @@ void Act(PlatDlgDialog& top)
             UiViewSaveNextFrame(g_prefix + "-capture.png");
         }
         if (turn == 20) {
-            PushKey(top, SDL_KEYDOWN, SDL_SCANCODE_W);
+            UiViewPushKey(top, SDL_KEYDOWN, SDL_SCANCODE_W);
         }
     } else if (name == "Help") {
         if (turn == 20) {

@@ -266,3 +266,42 @@ TEST_F(ConfigDlgTest, AStaleLockAndSocketBlockNothing)
 }
 
 }  // namespace
+
+#include "shell/input/BJoyController.h"
+#include "shell/input/BUtlInputManager.h"
+
+namespace {
+
+TEST_F(ConfigDlgTest, TheGamesInputOpensAPadSavedForPlayerTwo)
+{
+    PlatFakePad pad;
+    pad.instance = GUID{0xFEED, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    pad.productName = "Pad A";
+    PlatInputSetFakePad(pad);
+    PlatDialogScript script;
+    script.Click(kMain, IDC_CONFIGURE1 + 1)
+        .ChooseRow(kController, IDC_DEVICE, 1)
+        .Click(kController, IDOK)
+        .Click(kMain, IDOK);
+    {
+        Watched<CConfigDlg> dlg;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+    }
+    // The game's start: the saved file, read into a new record.
+    DestroyGameConfig();
+    BUtlErrorCode code;
+    CreateGameConfig()->Read(code, BUtlString(".\\Assets\\PC\\ANY_LANG\\MISC\\VXConfig.INI"));
+    ASSERT_EQ(code, 0u);
+    EXPECT_TRUE(GameConfig::GetMapGuid(GetGameConfig()->controlMaps[1]) == pad.instance);
+    BUtlInputManager input;
+    ASSERT_TRUE(input.InitDevices());
+    bool padForPlayer2 = false;
+    for (uint32_t i = 0; i < input.GetDeviceCount(); ++i) {
+        padForPlayer2 = padForPlayer2 || (dynamic_cast<BJoyController*>(input.GetDevice(i)) != nullptr &&
+                                          input.GetDevice(i)->GetPlayer() == 1);
+    }
+    EXPECT_TRUE(padForPlayer2);
+    input.ReleaseDevices();
+}
+
+}  // namespace
