@@ -22,6 +22,35 @@ std::mutex g_fakeGuard;
 bool g_useFakes = false;
 std::vector<PlatFakePad> g_fakes;
 
+struct Failure {
+    HRESULT result = DI_OK;
+    int times = 0;
+};
+Failure g_failures[int(PlatInputCall::kCount)];
+
+// The failure a test has set for the call, counted down; DI_OK when none.
+HRESULT InjectedFailure(PlatInputCall call)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    Failure& f = g_failures[int(call)];
+    if (f.times == 0) {
+        return DI_OK;
+    }
+    if (f.times > 0) {
+        --f.times;
+    }
+    return f.result;
+}
+
+// Whether a device of this type answers an enumeration of this class or type.
+bool TypeMatches(DWORD wanted, DWORD devType)
+{
+    if (wanted == DI8DEVCLASS_ALL || wanted == DI8DEVCLASS_GAMECTRL) {
+        return true;
+    }
+    return (devType & 0xFF) == wanted;
+}
+
 PlatFakePad* FindFake(const GUID& g)
 {
     for (PlatFakePad& p : g_fakes) {
@@ -108,6 +137,8 @@ public:
         m_controller = nullptr;
         m_joystick = nullptr;
     }
+
+    bool IsController() const { return m_controller != nullptr; }
 
     bool Attached() const { return m_joystick != nullptr && SDL_JoystickGetAttached(m_joystick); }
 
@@ -201,6 +232,9 @@ public:
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override
     {
+        if (const HRESULT injected = InjectedFailure(PlatInputCall::SetDataFormat); FAILED(injected)) {
+            return injected;
+        }
         if (format == nullptr || format->dwDataSize != sizeof(DIJOYSTATE)) {
             return DIERR_INVALIDPARAM;
         }
@@ -246,6 +280,9 @@ public:
 
     HRESULT Acquire() override
     {
+        if (const HRESULT injected = InjectedFailure(PlatInputCall::Acquire); FAILED(injected)) {
+            return injected;
+        }
         if (!m_formatSet) {
             return DIERR_INVALIDPARAM;
         }
@@ -314,6 +351,9 @@ public:
         if (data == nullptr || size != sizeof(DIJOYSTATE)) {
             return DIERR_INVALIDPARAM;
         }
+        if (const HRESULT injected = InjectedFailure(PlatInputCall::GetDeviceState); FAILED(injected)) {
+            return injected;
+        }
         if (!m_acquired) {
             return DIERR_NOTACQUIRED;
         }
@@ -348,14 +388,16 @@ public:
         }
         info->guidInstance = m_instance;
         info->guidProduct = m_instance;
-        info->dwDevType = DI8DEVCLASS_GAMECTRL;
+        info->dwDevType = DI8DEVTYPE_GAMEPAD;
         std::string name;
         if (m_real) {
             name = m_pad.Name();
+            info->dwDevType = m_pad.IsController() ? DI8DEVTYPE_GAMEPAD : DI8DEVTYPE_JOYSTICK;
         } else {
             std::lock_guard<std::mutex> g(g_fakeGuard);
             PlatFakePad* pad = FindFake(m_instance);
             name = pad != nullptr ? pad->productName : "Gamepad";
+            info->dwDevType = pad != nullptr ? pad->devType : DI8DEVTYPE_GAMEPAD;
         }
         std::snprintf(info->tszProductName, sizeof info->tszProductName, "%s", name.c_str());
         std::snprintf(info->tszInstanceName, sizeof info->tszInstanceName, "%s", name.c_str());
@@ -410,6 +452,9 @@ public:
             return DIERR_INVALIDPARAM;
         }
         *device = nullptr;
+        if (const HRESULT injected = InjectedFailure(PlatInputCall::CreateDevice); FAILED(injected)) {
+            return injected;
+        }
         {
             std::lock_guard<std::mutex> g(g_fakeGuard);
             if (g_useFakes) {
@@ -436,7 +481,7 @@ public:
         return DI_OK;
     }
 
-    HRESULT EnumDevices(DWORD, LPDIENUMDEVICESCALLBACKA callback, void* ref, DWORD) override
+    HRESULT EnumDevices(DWORD deviceType, LPDIENUMDEVICESCALLBACKA callback, void* ref, DWORD) override
     {
         if (callback == nullptr) {
             return DIERR_INVALIDPARAM;
@@ -448,15 +493,23 @@ public:
             fakes = g_useFakes;
             if (fakes) {
                 for (const PlatFakePad& p : g_fakes) {
-                    found.push_back(Instance(p.instance, p.productName.c_str()));
+                    if (TypeMatches(deviceType, p.devType)) {
+                        found.push_back(Instance(p.instance, p.productName.c_str(), p.devType));
+                    }
                 }
             }
         }
         if (!fakes && JoysticksUp()) {
             SDL_JoystickUpdate();  // takes in pads plugged in since the last look
             for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-                const char* name = SDL_IsGameController(i) ? SDL_GameControllerNameForIndex(i) : nullptr;
-                found.push_back(Instance(GuidOfJoystick(i), name != nullptr ? name : SDL_JoystickNameForIndex(i)));
+                const bool controller = SDL_IsGameController(i) == SDL_TRUE;
+                const DWORD type = controller ? DI8DEVTYPE_GAMEPAD : DI8DEVTYPE_JOYSTICK;
+                if (!TypeMatches(deviceType, type)) {
+                    continue;
+                }
+                const char* name = controller ? SDL_GameControllerNameForIndex(i) : nullptr;
+                found.push_back(
+                    Instance(GuidOfJoystick(i), name != nullptr ? name : SDL_JoystickNameForIndex(i), type));
             }
         }
         for (const DIDEVICEINSTANCEA& d : found) {
@@ -468,12 +521,12 @@ public:
     }
 
 private:
-    static DIDEVICEINSTANCEA Instance(const GUID& guid, const char* name)
+    static DIDEVICEINSTANCEA Instance(const GUID& guid, const char* name, DWORD type)
     {
         DIDEVICEINSTANCEA d{};
         d.dwSize = sizeof d;
         d.guidInstance = d.guidProduct = guid;
-        d.dwDevType = DI8DEVCLASS_GAMECTRL;
+        d.dwDevType = type;
         std::snprintf(d.tszProductName, sizeof d.tszProductName, "%s", name != nullptr ? name : "Gamepad");
         std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", d.tszProductName);
         return d;
@@ -492,6 +545,9 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFGUID iid, void** out, vo
     *out = nullptr;
     if (version != DIRECTINPUT_VERSION || iid != IID_IDirectInput8A) {
         return DIERR_INVALIDPARAM;
+    }
+    if (const HRESULT injected = InjectedFailure(PlatInputCall::Create); FAILED(injected)) {
+        return injected;
     }
     *out = static_cast<IDirectInput8A*>(new DirectInput);
     return DI_OK;
@@ -513,6 +569,12 @@ void PlatInputSetFakePad(const PlatFakePad& pad)
     }
 }
 
+void PlatInputAddFakePadAgain(const PlatFakePad& pad)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    g_fakes.push_back(pad);
+}
+
 void PlatInputRemoveFakePads()
 {
     std::lock_guard<std::mutex> g(g_fakeGuard);
@@ -523,4 +585,18 @@ PlatFakePad* PlatInputFakePad(const GUID& instance)
 {
     std::lock_guard<std::mutex> g(g_fakeGuard);
     return FindFake(instance);
+}
+
+void PlatInputFailCall(PlatInputCall call, HRESULT result, int times)
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    g_failures[int(call)] = {result, times};
+}
+
+void PlatInputClearFailures()
+{
+    std::lock_guard<std::mutex> g(g_fakeGuard);
+    for (Failure& f : g_failures) {
+        f = Failure{};
+    }
 }

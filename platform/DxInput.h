@@ -56,7 +56,12 @@ constexpr DWORD DISCL_FOREGROUND = 0x4;
 constexpr DWORD DISCL_BACKGROUND = 0x8;
 constexpr DWORD DIPH_DEVICE = 0;
 constexpr DWORD DIPH_BYOFFSET = 1;
+constexpr DWORD DI8DEVCLASS_ALL = 0;
 constexpr DWORD DI8DEVCLASS_GAMECTRL = 4;
+// Device types (the low byte of dwDevType): SDL's game controllers are
+// gamepads, any other joystick a joystick. The game-controller class is both.
+constexpr DWORD DI8DEVTYPE_JOYSTICK = 0x14;
+constexpr DWORD DI8DEVTYPE_GAMEPAD = 0x15;
 constexpr DWORD DIEDFL_ATTACHEDONLY = 0x1;
 constexpr BOOL DIENUM_STOP = 0;
 constexpr BOOL DIENUM_CONTINUE = 1;

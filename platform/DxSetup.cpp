@@ -4,10 +4,31 @@
 
 #include <string>
 
+#include "platform/PlatDxSetupTest.h"
 #include "platform/PlatGLProbe.h"
+
+namespace {
+bool g_fixed = false;
+DWORD g_fixedVersion = 0;
+}  // namespace
+
+void PlatSetDirectXVersionForTests(const DWORD* version)
+{
+    g_fixed = version != nullptr;
+    g_fixedVersion = version != nullptr ? *version : 0;
+}
 
 int DirectXSetupGetVersion(DWORD* version, DWORD* revision)
 {
+    if (g_fixed) {
+        if (version != nullptr) {
+            *version = g_fixedVersion;
+        }
+        if (revision != nullptr) {
+            *revision = 0;
+        }
+        return 1;
+    }
     constexpr Uint32 kParts = SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO;
     bool ready = false;
     if (SDL_InitSubSystem(kParts) == 0) {

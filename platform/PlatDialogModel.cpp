@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/PlatTest.h"
@@ -49,7 +50,20 @@ void Notify(PlatDlgDialog& dialog, int32_t id, uint16_t code)
 // Windows compares due times across the 32-bit wrap of the millisecond clock.
 bool Due(uint32_t dueMs, uint32_t nowMs) { return static_cast<int32_t>(nowMs - dueMs) >= 0; }
 
+// The keys the users of the dialogs hold, by virtual key, as their key
+// messages told: what GetKeyboardState adds to the system keyboard's.
+uint8_t g_keysDown[256] = {};
+
 }  // namespace
+
+void PlatDlgKeysDown(uint8_t* state)
+{
+    for (int vk = 0; vk < 256; ++vk) {
+        if (g_keysDown[vk] != 0) {
+            state[vk] = uint8_t(state[vk] | 0x80);
+        }
+    }
+}
 
 PlatDlgWindow::PlatDlgWindow() { g_live.insert(this); }
 
@@ -169,6 +183,8 @@ intptr_t PlatDlgRunModal(PlatDlgDialog& dialog)
         dialog.handler->OnDestroy(dialog);
     }
     dialog.timers.clear();
+    // Keys held while a dialog goes away send their key-up elsewhere.
+    std::memset(g_keysDown, 0, sizeof g_keysDown);
     g_stack.erase(std::remove(g_stack.begin(), g_stack.end(), &dialog), g_stack.end());
     dialog.running = false;
     if (g_endObserver) {
@@ -244,6 +260,11 @@ void PlatDlgUserSetText(PlatDlgDialog& dialog, int32_t id, const std::string& te
 
 void PlatDlgUserKey(PlatDlgDialog& dialog, UINT message, WPARAM key)
 {
+    if (key < 256 && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+        g_keysDown[key] = 1;
+    } else if (key < 256 && (message == WM_KEYUP || message == WM_SYSKEYUP)) {
+        g_keysDown[key] = 0;
+    }
     if (dialog.handler != nullptr && message >= WM_KEYFIRST && message <= WM_KEYLAST &&
         dialog.handler->PreTranslateKey(dialog, message, key)) {
         return;

@@ -207,6 +207,9 @@ bool PlatDlgUserChooseRow(PlatDlgDialog& dialog, int32_t id, int32_t row);
 // focused push button), Esc is IDCANCEL, F1 is help, Tab moves the focus and
 // Up and Down move a focused list's selection.
 void PlatDlgUserKey(PlatDlgDialog& dialog, UINT message, WPARAM key);
+// Sets the top bit (down) of every key a dialog's user holds now, as the key
+// messages above said, in 256 bytes by virtual key; a dialog's end lets go of all.
+void PlatDlgKeysDown(uint8_t* state);
 void PlatDlgUserSetText(PlatDlgDialog& dialog, int32_t id, const std::string& text);
 
 // Timers of a dialog, due on timeGetTime. Setting an id again restarts it.

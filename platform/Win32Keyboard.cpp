@@ -1,4 +1,5 @@
 #include "platform/Win32Keyboard.h"
+#include "platform/PlatDialogModel.h"
 #include "platform/PlatKeyboardTest.h"
 #include "platform/PlatKeys.h"
 
@@ -49,6 +50,8 @@ BOOL GetKeyboardState(uint8_t* keyState)
             }
         }
     }
+    // Keys the dialog view or a test's script gave a dialog.
+    PlatDlgKeysDown(keyState);
     if ((SDL_GetModState() & KMOD_CAPS) != 0) {
         keyState[20] |= 0x01;
     }

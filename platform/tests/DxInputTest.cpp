@@ -287,3 +287,67 @@ TEST_F(DxInputSdlTest, AJoystickWithOneAxisHasNoYAxisAndReadsItsOwnButtons)
     SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index)), 17, SDL_PRESSED);
     EXPECT_EQ(Read(dev).rgbButtons[17], 0x80);
 }
+
+namespace {
+
+BOOL Collect(const DIDEVICEINSTANCEA* d, void* ref)
+{
+    static_cast<std::vector<DIDEVICEINSTANCEA>*>(ref)->push_back(*d);
+    return DIENUM_CONTINUE;
+}
+
+TEST_F(DxInputTest, TheGamepadTypeFilterLeavesJoysticksOut)
+{
+    PlatFakePad pad;
+    pad.instance = kPad;
+    pad.productName = "Pad";
+    PlatInputSetFakePad(pad);
+    PlatFakePad stick;
+    stick.instance = GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    stick.productName = "Stick";
+    stick.devType = DI8DEVTYPE_JOYSTICK;
+    PlatInputSetFakePad(stick);
+    std::vector<DIDEVICEINSTANCEA> pads, all;
+    di->EnumDevices(DI8DEVTYPE_GAMEPAD, Collect, &pads, DIEDFL_ATTACHEDONLY);
+    di->EnumDevices(DI8DEVCLASS_GAMECTRL, Collect, &all, DIEDFL_ATTACHEDONLY);
+    ASSERT_EQ(pads.size(), 1u);
+    EXPECT_STREQ(pads[0].tszProductName, "Pad");
+    EXPECT_EQ(pads[0].dwDevType, DI8DEVTYPE_GAMEPAD);
+    EXPECT_EQ(all.size(), 2u);
+}
+
+TEST_F(DxInputTest, InjectedFailuresAnswerTheirCallsAsOftenAsAsked)
+{
+    PlatFakePad pad;
+    pad.instance = kPad;
+    PlatInputSetFakePad(pad);
+    PlatInputFailCall(PlatInputCall::Create, E_FAIL_DI, 1);
+    void* made = nullptr;
+    EXPECT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &made, nullptr), E_FAIL_DI);
+    EXPECT_EQ(made, nullptr);
+    ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &made, nullptr), DI_OK);
+    static_cast<IDirectInput8A*>(made)->Release();
+
+    PlatInputFailCall(PlatInputCall::CreateDevice, DIERR_DEVICENOTREG, 1);
+    IDirectInputDevice8A* dev = nullptr;
+    EXPECT_EQ(di->CreateDevice(kPad, &dev, nullptr), DIERR_DEVICENOTREG);
+    dev = Open();
+    ASSERT_NE(dev, nullptr);
+    PlatInputFailCall(PlatInputCall::SetDataFormat, DIERR_INVALIDPARAM, 1);
+    EXPECT_EQ(dev->SetDataFormat(&c_dfDIJoystick), DIERR_INVALIDPARAM);
+    EXPECT_EQ(dev->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    PlatInputFailCall(PlatInputCall::Acquire, DIERR_INPUTLOST, 2);
+    EXPECT_EQ(dev->Acquire(), DIERR_INPUTLOST);
+    EXPECT_EQ(dev->Acquire(), DIERR_INPUTLOST);
+    EXPECT_EQ(dev->Acquire(), DI_OK);
+    PlatInputFailCall(PlatInputCall::GetDeviceState, DIERR_INPUTLOST);  // until cleared
+    DIJOYSTATE st{};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dev->GetDeviceState(sizeof st, &st), DIERR_INPUTLOST);
+    }
+    PlatInputClearFailures();
+    EXPECT_EQ(dev->GetDeviceState(sizeof st, &st), DI_OK);
+    dev->Release();
+}
+
+}  // namespace

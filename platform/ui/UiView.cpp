@@ -478,6 +478,40 @@ bool UiDialogView::Frame(UiPixels* pixels)
     return ReadBack(*m_state, pixels);
 }
 
+void UiViewPushMouse(const PlatDlgDialog& dialog, uint32_t sdlEventType, int x, int y)
+{
+    SDL_Window* w = UiViewWindowOf(dialog);
+    if (w == nullptr) {
+        return;
+    }
+    SDL_Event e{};
+    e.type = sdlEventType;
+    if (sdlEventType == SDL_MOUSEMOTION) {
+        e.motion.windowID = SDL_GetWindowID(w);
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.windowID = SDL_GetWindowID(w);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+void UiViewPushKey(const PlatDlgDialog& dialog, uint32_t sdlEventType, int scancode)
+{
+    SDL_Window* w = UiViewWindowOf(dialog);
+    if (w == nullptr) {
+        return;
+    }
+    SDL_Event e{};
+    e.type = sdlEventType;
+    e.key.windowID = SDL_GetWindowID(w);
+    e.key.keysym.scancode = SDL_Scancode(scancode);
+    SDL_PushEvent(&e);
+}
+
 void UiInstallView(bool on)
 {
     if (!on) {

@@ -26,6 +26,11 @@ void UiViewPump(PlatDlgDialog& top);
 
 // The window the view shows a running dialog in (null headless or before its first turn).
 SDL_Window* UiViewWindowOf(const PlatDlgDialog& dialog);
+// A person's event for the window the view shows a dialog in (nothing before
+// its first turn): mouse motion or a left button down or up at client pixels,
+// or a key down or up by SDL scancode.
+void UiViewPushMouse(const PlatDlgDialog& dialog, uint32_t sdlEventType, int x, int y);
+void UiViewPushKey(const PlatDlgDialog& dialog, uint32_t sdlEventType, int scancode);
 // The view writes the next frame it draws of the top dialog to this PNG file.
 void UiViewSaveNextFrame(const std::string& path);
 

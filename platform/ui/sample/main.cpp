@@ -84,38 +84,8 @@ public:
     explicit Demo(const std::string& prefix) : prefix(prefix) {}
     std::string prefix;
 
-    static void Push(const PlatDlgDialog& d, Uint32 type, int x, int y)
-    {
-        SDL_Window* w = UiViewWindowOf(d);
-        if (w == nullptr) {
-            return;
-        }
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(w);
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.windowID = SDL_GetWindowID(w);
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
-    static void PushKey(const PlatDlgDialog& d, SDL_Scancode code)
-    {
-        SDL_Window* w = UiViewWindowOf(d);
-        if (w == nullptr) {
-            return;
-        }
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = SDL_GetWindowID(w);
-        e.key.keysym.scancode = code;
-        SDL_PushEvent(&e);
-    }
+    static void Push(const PlatDlgDialog& d, Uint32 type, int x, int y) { UiViewPushMouse(d, type, x, y); }
+    static void PushKey(const PlatDlgDialog& d, SDL_Scancode code) { UiViewPushKey(d, SDL_KEYDOWN, code); }
     // Tick t of a click at pixel x, y that starts at tick `at`.
     static void ClickStep(const PlatDlgDialog& d, int t, int at, int x, int y)
     {
