@@ -158,7 +158,8 @@ std::map<HWND, std::unique_ptr<Listener>> g_listeners;
 std::string PlatRuntimeFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
+    struct stat runtimeStat {};
+    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &runtimeStat) == 0 && S_ISDIR(runtimeStat.st_mode)) {
         return runtime;
     }
     const char* tmp = std::getenv("TMPDIR");

@@ -1,5 +1,7 @@
 #include "platform/PlatInstanceLock.h"
 
+#include "platform/PlatInstance.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,18 +20,6 @@ int g_lockFd = -1;
 std::string g_lockPath;
 
 }  // namespace
-
-std::string PlatRuntimeFolder()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
-    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        return runtime;
-    }
-    std::string folder = "/tmp/vorlixworlds-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    return folder;
-}
 
 std::string PlatInstanceLockPath(pid_t pid)
 {

@@ -8,8 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// $XDG_RUNTIME_DIR, else a folder of this user's own under /tmp (made 0700).
-std::string PlatRuntimeFolder();
+// The lock files are in PlatRuntimeFolder() (platform/PlatInstance.h).
 // The lock file of the process with this id.
 std::string PlatInstanceLockPath(pid_t pid);
 // Takes this process's lock for the class (once; later calls keep the first class).
