@@ -147,6 +147,20 @@ void GameConfig::Read(BUtlErrorCode& outCode, const BUtlAsset& asset, const BUtl
     if (outCode != VxErr::NoError) {
         return;
     }
+    ReadPrepared(outCode, file);
+}
+
+void GameConfig::Read(BUtlErrorCode& outCode, const BUtlString& path)
+{
+    BUtlFile file(4096);
+    file.SetName(path);
+    file.SetTextMode(!g_assetVXConfig_INI.IsBinary());
+    file.SetMode(BUtlOpenMode::Read);
+    ReadPrepared(outCode, file);
+}
+
+void GameConfig::ReadPrepared(BUtlErrorCode& outCode, BUtlFile& file)
+{
     outCode = file.Open(BUtlOpenMode::Read, 0, BUtlFile::kNoLimit);
     if (outCode != VxErr::NoError) {
         return;

@@ -18,6 +18,7 @@
 class BUtlAsset;
 class BUtlConfigFile;
 class BUtlDevice;
+class BUtlFile;
 
 class GameConfig {
 public:
@@ -46,6 +47,9 @@ public:
     virtual ~GameConfig();
 
     void SetDefaults();
+    // Fills the record from a file named by its path (a tool's command line),
+    // as Read below does from the asset's file.
+    void Read(BUtlErrorCode& outCode, const BUtlString& path);
     // Fills the record from the asset's file on the device (none: the asset
     // device). When the file cannot be found or opened, that code is the result
     // and every field keeps its value.
@@ -105,6 +109,8 @@ public:
     int32_t performance;
 
 private:
+    // Parses the prepared file and takes its fields.
+    void ReadPrepared(BUtlErrorCode& outCode, BUtlFile& file);
     void ReadFields(const BUtlConfigFile& file);
 };
 

@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/DxDraw.h"
 #include "platform/PlatAudioMixer.h"
 #include "platform/Win32.h"
 
@@ -527,6 +528,33 @@ int32_t BinkCopyToBuffer(HBINK bink, void* dest, int32_t destPitch, uint32_t des
                     size_t(columns) * size_t(bytes));
     }
     return 0;
+}
+
+int32_t BinkDDSurfaceType(IDirectDrawSurface7* surface)
+{
+    if (surface == nullptr) {
+        return 0;
+    }
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    if (surface->GetPixelFormat(&format) != DD_OK || (format.dwFlags & DDPF_RGB) == 0 ||
+        (format.dwFlags & DDPF_ALPHAPIXELS) != 0) {
+        return -1;
+    }
+    const DWORD bits = format.dwRGBBitCount;
+    const DWORD r = format.dwRBitMask;
+    const DWORD g = format.dwGBitMask;
+    const DWORD b = format.dwBBitMask;
+    if (bits == 32 && r == 0xFF0000u && g == 0xFF00u && b == 0xFFu) {
+        return int32_t(BINKSURFACE32);
+    }
+    if (bits == 16 && r == 0xF800u && g == 0x07E0u && b == 0x001Fu) {
+        return int32_t(BINKSURFACE565);
+    }
+    if (bits == 16 && r == 0x7C00u && g == 0x03E0u && b == 0x001Fu) {
+        return int32_t(BINKSURFACE555);
+    }
+    return -1;
 }
 
 int32_t BinkPause(HBINK bink, int32_t pause)

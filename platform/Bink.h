@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct BinkMovie;
+class IDirectDrawSurface7;
 
 // The fields callers read; the rest is the library's own.
 struct BINK {
@@ -49,6 +50,10 @@ void BinkNextFrame(HBINK bink);
 // library does not write, no decoded frame, or no buffer.
 int32_t BinkCopyToBuffer(HBINK bink, void* dest, int32_t destPitch, uint32_t destHeight, uint32_t destX,
                          uint32_t destY, uint32_t flags);
+// The layout BinkCopyToBuffer writes for the surface: 32-bit 8-8-8-8, 5-6-5
+// or x-5-5-5 RGB; -1 for any other surface (palettised, 24-bit, alpha
+// formats) and 0 for none.
+int32_t BinkDDSurfaceType(IDirectDrawSurface7* surface);
 // Pauses (non-zero) or resumes play: the clock and the sound stop meanwhile.
 int32_t BinkPause(HBINK bink, int32_t pause);
 

@@ -72,3 +72,6 @@ UINT timeKillEvent(UINT timerId);
 // Headless (no display, or the offscreen and dummy video drivers) the box's
 // caption and text go to stderr instead.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// Text for a debugger; here it goes to stderr.
+void OutputDebugStringA(const char* text);

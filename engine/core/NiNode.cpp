@@ -223,13 +223,21 @@ void NiNode::ApplyTransform(const NiMat33& rotate, const NiVec3& translate, bool
         ForEachChild([&](NiAVObject* child) { child->ApplyTransform(rotate, translate, true); });
         return;
     }
+    NiMat33 r;
+    NiVec3 tr;
+    ToOwnFrame(rotate, translate, r, tr);
+    ForEachChild([&](NiAVObject* child) { child->ApplyTransform(r, tr, true); });
+}
+
+void NiNode::ToOwnFrame(const NiMat33& rotate, const NiVec3& translate, NiMat33& ownRotate,
+                        NiVec3& ownTranslate) const
+{
     const NiMat33& l = m_kLocal.m_kRotate;
     const NiVec3& t = m_kLocal.m_kTranslate;
     const NiMat33 lt = l.Transposed();
-    const NiMat33 r = lt.MulMat(rotate.MulMat(l));
+    ownRotate = lt.MulMat(rotate.MulMat(l));
     const NiVec3 moved = rotate.MulVec(t).Add(translate).Subtract(t);
-    const NiVec3 tr = lt.MulVec(moved).Divide(m_kLocal.m_fScale);
-    ForEachChild([&](NiAVObject* child) { child->ApplyTransform(r, tr, true); });
+    ownTranslate = lt.MulVec(moved).Divide(m_kLocal.m_fScale);
 }
 
 void NiNode::KeepWorldVertices()
@@ -464,17 +472,26 @@ int32_t NiNode::ReportContacts(float step, NiCollisionSide& own, NiCollisionSide
     return otherMode == CONTINUE && otherIsNode ? ReportOtherChildNodes(step, own, other) : 0;
 }
 
-bool NiNode::PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
+NiNode::PickStart NiNode::StartPick(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
 {
     if (query.skipAppCulled != 0 && CulledByApp()) {
-        return false;
+        return PickStart::MISSED;
     }
     if (!RayMeetsWorldBound(origin, direction)) {
-        return false;
+        return PickStart::MISSED;
     }
     if (query.intersectionKind == 0 && query.pickKind == 1) {
         query.AddResult(new NiPickResult(this));
-        return true;
+        return PickStart::TAKEN;
+    }
+    return PickStart::CHILDREN;
+}
+
+bool NiNode::PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query)
+{
+    const PickStart start = StartPick(origin, direction, query);
+    if (start != PickStart::CHILDREN) {
+        return start == PickStart::TAKEN;
     }
     bool picked = false;
     for (uint32_t i = 0; i < m_kChildren.EndIndex(); ++i) {

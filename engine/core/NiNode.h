@@ -127,6 +127,13 @@ public:
 protected:
     // The NiAVObject part, then a copy of each child in the same slot.
     void CopyInto(NiNode* copy);
+    // How every node's pick starts: MISSED when the node is app-culled (and the
+    // query skips those) or the ray misses its bound; TAKEN when a bounds-only pick
+    // of objects made the node itself the result; else CHILDREN.
+    enum class PickStart { MISSED, TAKEN, CHILDREN };
+    PickStart StartPick(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query);
+    // A rotate and translate given in the parent's frame, as they act in this node's.
+    void ToOwnFrame(const NiMat33& rotate, const NiVec3& translate, NiMat33& ownRotate, NiVec3& ownTranslate) const;
 
 private:
     // Sets the visual flag and the world bound from the visual children; with

@@ -1,11 +1,18 @@
 #include "engine/core/NiSceneGraphClasses.h"
 
+#include "engine/core/NiAlphaAccumulator.h"
 #include "engine/core/NiAlphaProperty.h"
 #include "engine/core/NiAmbientLight.h"
+#include "engine/core/NiBSPNode.h"
+#include "engine/core/NiBillboardNode.h"
 #include "engine/core/NiCamera.h"
+#include "engine/core/NiClusterAccumulator.h"
+#include "engine/core/NiCollisionSwitch.h"
 #include "engine/core/NiDirectionalLight.h"
 #include "engine/core/NiDitherProperty.h"
+#include "engine/core/NiFltAnimationNode.h"
 #include "engine/core/NiFogProperty.h"
+#include "engine/core/NiLODNode.h"
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiPointLight.h"
@@ -13,9 +20,11 @@
 #include "engine/core/NiRendererSpecificProperty.h"
 #include "engine/core/NiScreenPolygon.h"
 #include "engine/core/NiShadeProperty.h"
+#include "engine/core/NiSortAdjustNode.h"
 #include "engine/core/NiSpotLight.h"
 #include "engine/core/NiSpecularProperty.h"
 #include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiSwitchNode.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiWireframeProperty.h"
 #include "engine/core/NiZBufferProperty.h"
@@ -42,6 +51,15 @@ const NiStreamClass kClasses[] = {
     {"NiDirectionalLight", &NiDirectionalLight::CreateFromStream},
     {"NiPointLight", &NiPointLight::CreateFromStream},
     {"NiSpotLight", &NiSpotLight::CreateFromStream},
+    {"NiSwitchNode", &NiSwitchNode::CreateFromStream},
+    {"NiFltAnimationNode", &NiFltAnimationNode::CreateFromStream},
+    {"NiLODNode", &NiLODNode::CreateFromStream},
+    {"NiBillboardNode", &NiBillboardNode::CreateFromStream},
+    {"NiBSPNode", &NiBSPNode::CreateFromStream},
+    {"NiCollisionSwitch", &NiCollisionSwitch::CreateFromStream},
+    {"NiSortAdjustNode", &NiSortAdjustNode::CreateFromStream},
+    {"NiClusterAccumulator", &NiClusterAccumulator::CreateFromStream},
+    {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateFromStream},
 };
 
 }  // namespace

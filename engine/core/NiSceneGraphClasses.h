@@ -1,5 +1,5 @@
 // The explicit registration of the scene-graph classes of this library (nodes,
-// properties, cameras, screen polygons and lights), beside NiRegisterCoreClasses: programs and tests that load scenes
+// properties, cameras, screen polygons, lights and accumulators), beside NiRegisterCoreClasses: programs and tests that load scenes
 // call both once before the first load (calling again changes nothing). It also
 // makes the default properties, so that they exist from start-up on.
 #pragma once

@@ -125,6 +125,8 @@ void TEManagerListener::ClearInput()
     m_hardDrop = 0;
     m_firstRepeatLeft = 0;
     m_firstRepeatRight = 0;
+    m_newestMove = 0;
+    m_newestRotation = 0;
 }
 
 void TEManagerListener::BeginGame(uint32_t seed)
@@ -155,60 +157,69 @@ void TEManagerListener::SetInputBlocked(uint8_t blocked)
     }
 }
 
-void TEManagerListener::ApplyRotation(uint32_t frameMs)
+template <class Act>
+void TEManagerListener::Repeat(RepeatSide (&sides)[2], uint32_t& time, uint8_t& newest, uint32_t interval,
+                               uint32_t frameMs, Act act)
 {
-    const struct {
-        uint8_t& oneShot;
-        uint32_t button;
-        uint32_t direction;
-    } sides[] = {{m_rotateLeft, kButtonRotateLeft, kRotateLeft}, {m_rotateRight, kButtonRotateRight, kRotateRight}};
-    for (const auto& side : sides) {
-        if (side.oneShot != 0) {
-            m_engine->Rotate(side.direction, true);
-            m_rotateTime = 0;
-            side.oneShot = 0;
+    bool served = false;
+    for (uint8_t i = 0; i < 2; ++i) {
+        RepeatSide& side = sides[i];
+        if (side.oneShot == 0) {
+            continue;
+        }
+        act(side.direction);
+        side.oneShot = 0;
+        if (side.firstRepeat != nullptr) {
+            *side.firstRepeat = 1;
+        }
+        newest = i;
+        served = true;
+    }
+    if (served) {
+        time = 0;
+        return;
+    }
+    if ((m_storedMask & sides[newest].button) == 0) {
+        const uint8_t other = uint8_t(1 - newest);
+        if ((m_storedMask & sides[other].button) == 0) {
             return;
         }
-        if ((m_storedMask & side.button) != 0) {
-            m_rotateTime += frameMs;
-            if (m_rotateTime >= m_rotateInterval) {
-                m_engine->Rotate(side.direction, true);
-                m_rotateTime -= m_rotateInterval;
-            }
-            return;
+        // The newer press was let go: the older one, still held, repeats as
+        // if pressed now, so the release itself moves nothing.
+        newest = other;
+        time = 0;
+        if (sides[other].firstRepeat != nullptr) {
+            *sides[other].firstRepeat = 1;
         }
+        return;
+    }
+    RepeatSide& side = sides[newest];
+    time += frameMs;
+    const bool first = side.firstRepeat != nullptr && *side.firstRepeat != 0;
+    const uint32_t threshold = first ? uint32_t(float(interval) * FirstRepeatDelay()) : interval;
+    if (time >= threshold) {
+        act(side.direction);
+        if (side.firstRepeat != nullptr) {
+            *side.firstRepeat = 0;
+        }
+        time -= threshold;
     }
 }
 
-bool TEManagerListener::RepeatMove(uint8_t& oneShot, uint8_t& firstRepeat, uint32_t button, int32_t direction,
-                                   uint32_t frameMs)
+void TEManagerListener::ApplyRotation(uint32_t frameMs)
 {
-    if (oneShot != 0) {
-        m_engine->Move(direction);
-        m_moveTime = 0;
-        oneShot = 0;
-        firstRepeat = 1;
-        return true;
-    }
-    if ((m_storedMask & button) == 0) {
-        return false;
-    }
-    m_moveTime += frameMs;
-    const uint32_t threshold =
-        firstRepeat != 0 ? uint32_t(float(m_moveInterval) * FirstRepeatDelay()) : m_moveInterval;
-    if (m_moveTime >= threshold) {
-        m_engine->Move(direction);
-        firstRepeat = 0;
-        m_moveTime -= threshold;
-    }
-    return true;
+    RepeatSide sides[2] = {{m_rotateLeft, nullptr, kButtonRotateLeft, int32_t(kRotateLeft)},
+                           {m_rotateRight, nullptr, kButtonRotateRight, int32_t(kRotateRight)}};
+    Repeat(sides, m_rotateTime, m_newestRotation, m_rotateInterval, frameMs,
+           [this](int32_t direction) { m_engine->Rotate(uint32_t(direction), true); });
 }
 
 void TEManagerListener::ApplyMove(uint32_t frameMs)
 {
-    if (!RepeatMove(m_moveLeft, m_firstRepeatLeft, kButtonLeft, -1, frameMs)) {
-        RepeatMove(m_moveRight, m_firstRepeatRight, kButtonRight, 1, frameMs);
-    }
+    RepeatSide sides[2] = {{m_moveLeft, &m_firstRepeatLeft, kButtonLeft, -1},
+                           {m_moveRight, &m_firstRepeatRight, kButtonRight, 1}};
+    Repeat(sides, m_moveTime, m_newestMove, m_moveInterval, frameMs,
+           [this](int32_t direction) { m_engine->Move(direction); });
 }
 
 void TEManagerListener::ApplyInput(uint32_t frameMs)
@@ -222,6 +233,12 @@ void TEManagerListener::ApplyInput(uint32_t frameMs)
         m_engine->SetFastDrop(Tengine::kHardDrop);
     }
     m_engine->Update(frameMs);
+    // From a lock to the next piece most phases only take steps: they all
+    // run now, so the pause before the next piece is the scripts' waits
+    // alone, the same at any frame rate.
+    for (uint32_t step = 0; step < kMaxStepsWithoutTime && m_engine->HasStepWithoutTime(); ++step) {
+        m_engine->Update(0);
+    }
     if (m_hardDrop != 0) {
         if ((m_storedMask & kButtonSoftDrop) != 0) {
             m_engine->SetFastDrop(Tengine::kSoftDrop);

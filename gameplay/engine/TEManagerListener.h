@@ -75,11 +75,27 @@ public:
     static void SetCurrent(TEManagerListener* listener);
 
 private:
+    // One of a pair of opposite buttons (left and right, or the two turns).
+    struct RepeatSide {
+        uint8_t& oneShot;
+        uint8_t* firstRepeat;  // null: the first repeat waits no longer than the rest
+        uint32_t button;
+        int32_t direction;
+    };
+    // Steps that need no time (the phases between a lock and the next piece)
+    // run at once, however long the frame: at most this many a frame.
+    static constexpr uint32_t kMaxStepsWithoutTime = 4096;
+
     void ClearInput();
     void ApplyRotation(uint32_t frameMs);
     void ApplyMove(uint32_t frameMs);
-    // One held direction: true when the button acted this frame.
-    bool RepeatMove(uint8_t& oneShot, uint8_t& firstRepeat, uint32_t button, int32_t direction, uint32_t frameMs);
+    // A pair of opposite buttons: each press acts in the frame it arrives,
+    // even while the other button is held; the newer press takes the held
+    // repeat, and when it is let go the other (still held) starts its repeat
+    // afresh, so a release never acts. act(direction) moves or turns.
+    template <class Act>
+    void Repeat(RepeatSide (&sides)[2], uint32_t& time, uint8_t& newest, uint32_t interval, uint32_t frameMs,
+                Act act);
 
     std::unique_ptr<Tengine> m_engine;
     std::unique_ptr<ScriptStatementRunner> m_runner;  // the engine's script runtime
@@ -99,4 +115,7 @@ private:
     uint8_t m_hardDrop = 0;
     uint8_t m_firstRepeatLeft = 0;
     uint8_t m_firstRepeatRight = 0;
+    // The side (0 or 1 of the pair) whose button was pressed last.
+    uint8_t m_newestMove = 0;
+    uint8_t m_newestRotation = 0;
 };

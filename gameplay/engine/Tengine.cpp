@@ -94,6 +94,24 @@ void Tengine::Update(uint32_t frameMs)
     }
 }
 
+bool Tengine::HasStepWithoutTime() const
+{
+    switch (m_phase) {
+    case kPattern:
+    case kIterate:
+    case kSolidify:
+    case kCompletion:
+        return true;
+    case kEliminate:
+        return m_stepCounter == 0 || m_collapseEmptyLines == 0;
+    case kGravity:
+    case kGeneration:
+        return m_stepCounter == 0;
+    default:
+        return false;
+    }
+}
+
 void Tengine::AdvanceSeconds(uint32_t variable, uint32_t frameMs, uint32_t secondScript, CustomEventTrigger trigger)
 {
     const float before = GetVariable(variable);
@@ -349,13 +367,16 @@ void Tengine::LockPiece()
     // The piece's own instance number, which tells its minos from those of
     // other pieces, garbage fills and trash.
     const int32_t instance = m_grid.NewInstanceNumber();
+    bool lockedOut = false;
     for (const TetraminoMino& mino : m_piece.minos) {
         const int32_t column = MinoColumn(m_piece.x, mino.x);
         const int32_t row = MinoRow(m_piece.y, mino.y);
         if (row < 0) {
             continue;
         }
-        // Minos above the top row are lost.
+        // A mino above the top row has no cell to keep it: the game is lost
+        // rather than the mino.
+        lockedOut = lockedOut || row >= int32_t(m_grid.Rows());
         if (GridCell* cell = m_grid.GetCell(uint32_t(column), uint32_t(row))) {
             cell->groupId = m_piece.groupId;
             cell->type = int32_t(mino.type);
@@ -367,6 +388,10 @@ void Tengine::LockPiece()
         record.groupId = uint32_t(m_ghostGroupId);
         m_messenger.PostClear(0, 0, {record});
         m_ghostGroupId = 0;
+    }
+    if (lockedOut) {
+        GameOver(0);
+        return;
     }
     m_lockedGroupId = m_piece.groupId;
     m_fieldChanged = 0;

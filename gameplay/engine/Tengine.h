@@ -101,6 +101,11 @@ public:
     void SetLevel(float value) { m_variables.Set(value, ScriptVar::kLevel); }
     // One frame of frame ms.
     void Update(uint32_t frameMs);
+    // Whether the running phase has a step to take that waits for no time:
+    // the pattern search, the iterators, Solidify and Completion, and the
+    // first step of Eliminate, Gravity and Generation (each of which may
+    // then wait for its timing).
+    bool HasStepWithoutTime() const;
     void BeginGame(uint32_t seed);
     void BeginLevel(uint32_t seed);
     // An empty field, a new queue; the cycle starts at Pattern (or Iterate).
@@ -136,10 +141,13 @@ public:
     // The hold switch, which the worlds and the learning rules set.
     void SetHold(bool on) { m_holdOn = on ? 1 : 0; }
     // Raises the field by n rows of garbage (n taken modulo 256; 0 does
-    // nothing); mixed draws a new template for every row.
+    // nothing); mixed draws a new template for every row. A raise that would
+    // push a settled mino above the top row raises nothing and loses the
+    // game instead.
     void AddGarbage(int32_t rows, bool mixed = false);
     // Raises the field by the named trash and returns its height (0 for an
-    // unknown name, and nothing changes).
+    // unknown name, and nothing changes); a raise past the top loses the
+    // game, as with garbage, and returns 0.
     uint8_t PlaceTrash(const BUtlString& trashName);
     // The Trash statement's name for PlaceTrash.
     uint8_t RaiseField(const BUtlString& trashName) { return PlaceTrash(trashName); }
@@ -295,6 +303,9 @@ private:
     void EndGravity();
     // The field moves up n rows under the groups and the piece (cause for its position message).
     void RaiseGroupsAndPiece(uint32_t n, SetPosCause cause);
+    // Whether a raise of n rows would push a settled mino above the top row;
+    // when it would, the game is lost (a game already over stays as it is).
+    bool RaiseTopsOut(uint32_t n);
     // Whether the group's cells still hold its minos as one whole group.
     bool GroupIsWhole(int32_t groupId, const EngineBlockGroup& group);
     // The minos that join the start cell, in the visiting order of a
@@ -339,7 +350,8 @@ private:
     // Back to direction 0 for the hold, turning as a player would.
     void TurnBackForHold();
     void CreateGhost();
-    // Writes the piece into the field and goes on to Pattern (or Iterate).
+    // Writes the piece into the field and goes on to Pattern (or Iterate); a
+    // piece with a mino above the top row loses the game instead (lock-out).
     void LockPiece();
     void WalkIterator(uint32_t tags, uint32_t script);
     // Whether the ghost dropped d rows would leave the field or hit a block.

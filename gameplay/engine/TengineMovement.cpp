@@ -287,7 +287,7 @@ bool Tengine::Hold()
 void Tengine::AddGarbage(int32_t rows, bool mixed)
 {
     const uint32_t n = uint32_t(rows) % 256;
-    if (n == 0) {
+    if (n == 0 || RaiseTopsOut(n)) {
         return;
     }
     m_grid.AddGarbage(n, mixed);
@@ -296,11 +296,32 @@ void Tengine::AddGarbage(int32_t rows, bool mixed)
 
 uint8_t Tengine::PlaceTrash(const BUtlString& trashName)
 {
+    const TrashDefinition* trash = m_grid.FindTrash(trashName);
+    if (trash == nullptr || RaiseTopsOut(trash->height)) {
+        return 0;
+    }
     const uint8_t height = m_grid.PlaceTrash(trashName);
     if (height != 0) {
         RaiseGroupsAndPiece(height, SetPosCause::Trash);
     }
     return height;
+}
+
+bool Tengine::RaiseTopsOut(uint32_t n)
+{
+    const uint32_t rows = m_grid.Rows();
+    for (uint32_t row = n < rows ? rows - n : 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < m_grid.Columns(); ++column) {
+            if (m_grid.GetCell(column, row)->type != -1) {
+                // A mino is never pushed off silently: the stack has reached the top.
+                if (!GameEnded()) {
+                    GameOver(0);
+                }
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void Tengine::RaiseGroupsAndPiece(uint32_t n, SetPosCause cause)

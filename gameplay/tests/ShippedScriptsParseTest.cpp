@@ -141,8 +141,9 @@ TEST_P(ShippedScriptDefinition, FieldAndRepeats)
     EXPECT_EQ(engine.GetGrid().Columns(), 10);
     EXPECT_EQ(engine.GetGrid().Rows(), 20);
     EXPECT_FALSE(engine.IsLevelsGame());  // the field carries over between levels
-    EXPECT_EQ(m_listener->GetMoveInterval(), design.learning ? 100u : 50u);
-    EXPECT_EQ(m_listener->GetRotateInterval(), design.learning ? 200u : 125u);
+    // 1000 / 30 and 1000 / 15 moves a second, truncated; 2 turns a second.
+    EXPECT_EQ(m_listener->GetMoveInterval(), design.learning ? 66u : 33u);
+    EXPECT_EQ(m_listener->GetRotateInterval(), 500u);
     EXPECT_EQ(engine.IsMovementRestartsClock(), !design.learning);
     EXPECT_TRUE(engine.IsPatternSearchEnabled());
     EXPECT_FALSE(engine.IsGravityEnabled());
@@ -287,7 +288,20 @@ TEST_P(ShippedScriptDefinition, DropSpeedsAndTimings)
     }
     EXPECT_EQ(At(ScriptSlot::kHardDropSpeed, 1.0f), 0.0f);
     EXPECT_EQ(At(ScriptSlot::kLockDuration, 1.0f), design.learning ? 0.0f : 500.0f);
+    // The pause before a piece: 0.1 s from the lock (Game Time then in
+    // PL.D9), less what has passed since, never below 0.
+    constexpr uint32_t kLockTime = ScriptVar::kPlayerD0 + 9;
+    constexpr uint32_t kSearch = ScriptVar::kPlayerD0 + 8;
     EXPECT_EQ(At(ScriptSlot::kGenerationTime, 1.0f), 100.0f);
+    Engine().SetVariable(2.0f, ScriptVar::kGameTime);
+    Engine().SetVariable(1.96f, kLockTime);
+    EXPECT_NEAR(At(ScriptSlot::kGenerationTime, 1.0f), 60.0f, 0.01f);
+    Engine().SetVariable(1.5f, kLockTime);
+    EXPECT_LT(At(ScriptSlot::kGenerationTime, 1.0f), 0.0f);  // taken as 0
+    // 50 ms between two collapses after a search that found something (PL.D8
+    // 2), no wait otherwise.
+    EXPECT_EQ(At(ScriptSlot::kEliminateFallSpeed, 1.0f), 0.0f);
+    Engine().SetVariable(2.0f, kSearch);
     EXPECT_EQ(At(ScriptSlot::kEliminateFallSpeed, 1.0f), 50.0f);
 }
 

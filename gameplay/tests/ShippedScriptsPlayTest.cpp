@@ -335,6 +335,8 @@ void SetUpTSpinDouble(ShippedScriptPlay& play)
                 "xxx...xxxx",  //
                 "xxxx.xxxxx"},
                kGarbage);
+    // A goal the two lines do not reach (TEST's levels are two lines).
+    play.Engine().SetVariable(10.0f, ScriptVar::kGoal);
 }
 
 TEST_P(ShippedScriptTSpin, TSpinDouble)
@@ -347,8 +349,9 @@ TEST_P(ShippedScriptTSpin, TSpinDouble)
     EXPECT_EQ(play.Var(kTSpin), 1.0f) << play.Trace();
     EXPECT_EQ(play.Var(kSingle + 1), 1.0f);  // "Double"
     EXPECT_EQ(play.Var(ScriptVar::kLines), 2.0f);
-    // 300 for the lines and 400 for the spin, at level 1; 18 rows of soft drop.
-    EXPECT_EQ(play.Var(ScriptVar::kScore), 700.0f + 18.0f);
+    // A T-spin with two lines is 1,200 instead of the lines' 300, at level 1;
+    // 18 rows of soft drop.
+    EXPECT_EQ(play.Var(ScriptVar::kScore), 1200.0f + 18.0f);
     EXPECT_EQ(play.Traced("CustomEvent \"Garbage4\""), design.attacks);
 }
 
@@ -368,11 +371,11 @@ bool HasTSpins(const ScriptDesign& design) { return design.tspins; }
 INSTANTIATE_TEST_SUITE_P(Assets, ShippedScriptTSpin, ::testing::ValuesIn(Designs(HasTSpins)), DesignName);
 
 // Two Vorlix clears in a row: the second is worth 1.5 times and counts as
-// back to back.
+// back to back; it is also the second clear of a run, a combo of 1.
 TEST(ShippedScriptBackToBack, SecondVorlixScoresOneAndAHalfTimes)
 {
     ShippedScriptPlay play("GRD2001", "end 3500\n600 0 ROTATERIGHT\n640 0 -\n700 0 HARDDROP\n760 0 -\n"
-                                      "2200 0 ROTATERIGHT\n2240 0 -\n2300 0 HARDDROP\n2360 0 -\n");
+                                      "1800 0 ROTATERIGHT\n1840 0 -\n1900 0 HARDDROP\n1960 0 -\n");
     ASSERT_TRUE(play.Started());
     play.ForcePiece("I", 0);
     play.ForcePiece("I", 1);
@@ -380,8 +383,8 @@ TEST(ShippedScriptBackToBack, SecondVorlixScoresOneAndAHalfTimes)
     play.Run();
     ASSERT_EQ(play.Var(kSingle + 3), 2.0f) << play.Trace();
     EXPECT_EQ(play.Var(kBackToBackVorlix), 1.0f);
-    // 800 + 1200 at level 1; both drops fall 17 rows.
-    EXPECT_EQ(play.Var(ScriptVar::kScore), 800.0f + 1200.0f + 2.0f * (17.0f + 17.0f));
+    // 800 + 1200 at level 1, 50 for the combo; both drops fall 17 rows.
+    EXPECT_EQ(play.Var(ScriptVar::kScore), 800.0f + 1200.0f + 50.0f + 2.0f * (17.0f + 17.0f));
 }
 
 // --- ribbons -----------------------------------------------------------------------------
@@ -426,6 +429,13 @@ std::string VersusTimeline(const ScriptDesign& design)
     return Timeline(design, std::string("end 3000\n") + kTurnAndDrop);
 }
 
+// The variable that holds the rows of garbage waiting to come in.
+uint32_t PendingRows(const ScriptDesign& design)
+{
+    const bool winFlagInD0 = std::string(design.name) == "TEST" || std::string(design.name) == "RIBBON";
+    return ScriptVar::kPlayerD0 + (winFlagInD0 ? 7 : 0);
+}
+
 void SetUpVersus(ShippedScriptPlay& play)
 {
     play.ForcePiece("I", 0, 0);
@@ -449,10 +459,11 @@ TEST_P(ShippedScriptVersus, GarbageAndTheFirstToTheGoalWins)
     play.Run();
 
     EXPECT_TRUE(play.Traced("RUN EVENT \"Garbage1\" from p0")) << play.Trace();
-    const FieldPicture bottom = play.Draw(2, {{"Garbage", 'x'}}, 1);
-    EXPECT_EQ(bottom[0], "..........");
-    EXPECT_EQ(std::count(bottom[1].begin(), bottom[1].end(), 'x'), 9) << bottom[1];
-    EXPECT_EQ(std::count(bottom[1].begin(), bottom[1].end(), '.'), 1) << bottom[1];
+    // The row waits for the receiver's next lock, which the match's end
+    // never brings: its field is as it was.
+    EXPECT_EQ(play.Var(PendingRows(design), 1), 1.0f);
+    EXPECT_EQ(play.Draw(2, {{"Garbage", 'x'}}, 1), FieldPicture(2, ".........."));
+    EXPECT_FALSE(play.Traced("p1 SetPos group 2 at (4,19) dir 0 cause garbage")) << play.Trace();
     EXPECT_TRUE(play.Result(0).won);
     EXPECT_TRUE(play.Result(1).over);
     EXPECT_FALSE(play.Result(1).won);
@@ -507,7 +518,10 @@ std::unique_ptr<ShippedScriptPlay> DropIntoTheWell(const ScriptDesign& design)
 template <int level>
 std::unique_ptr<ShippedScriptPlay> LastLineOfTheGoal(const ScriptDesign& design)
 {
-    std::unique_ptr<ShippedScriptPlay> play = OneLineShortOfTheGoal(design, float(level), 2000);
+    // Played until the next level's first piece has come but not yet locked:
+    // the clear comes about 0.4 s after the lock, the piece locks at least
+    // 0.5 s after it comes.
+    std::unique_ptr<ShippedScriptPlay> play = OneLineShortOfTheGoal(design, float(level), 1300);
     if (play->Started()) {
         play->Run();
     }

@@ -529,20 +529,43 @@ TEST(TengineGarbage, RaisesTheFieldTheGroupsAndThePiece)
     EXPECT_TRUE(rig.engine->MoveGroupDown(group, false) == false);
 }
 
-TEST(TengineGarbage, MinosPushedOffTheTopBreakTheirGroup)
+// A raise that would push a settled mino above the top row raises nothing:
+// the game is lost and the field keeps every mino.
+TEST(TengineGarbage, ARaisePastTheTopLosesTheGameAndKeepsTheField)
 {
-    GarbageRig rig;
-    rig.engine->BeginGame(7);
-    LoadField(*rig.engine, {"1.....", "1.....", "......", "......", "......", "......", "......", "......"});
-    const int32_t group = rig.engine->GetGrid().GetCell(0, 7)->groupId;
-    rig.Take();
-    rig.engine->AddGarbage(1, true);
-    const Trace trace = rig.Take();
-    ASSERT_EQ(trace.size(), 3u);
-    EXPECT_EQ(trace[0], "MoveGroups +0,+1 [" + std::to_string(group) + "] 1ms");
-    EXPECT_EQ(trace[1], "Clear f0 0ms " + std::to_string(group));
-    EXPECT_EQ(trace[2].rfind("Create t7 {" + std::to_string(group + 1) + " 255 @0,7: 0,0=1}", 0), 0u) << trace[2];
-    EXPECT_EQ(DrawGroups(*rig.engine)[0], "a.....");
+    struct Case {
+        const char* name;
+        GridPicture field;  // top row first, 8 rows
+        bool trash;         // the two-row "step" trash, else one garbage row
+        bool lost;
+    };
+    const Case cases[] = {
+        {"garbage under a mino in the top row", {"1.....", "1.....", "......", "......", "......", "......", "......", "......"}, false, true},
+        {"garbage under a mino one row lower", {"......", "1.....", "......", "......", "......", "......", "......", "......"}, false, false},
+        {"trash under a mino one row lower", {"......", "1.....", "......", "......", "......", "......", "......", "......"}, true, true},
+        {"trash under a mino two rows lower", {"......", "......", "1.....", "......", "......", "......", "......", "......"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GarbageRig rig;
+        rig.engine->BeginGame(7);
+        LoadField(*rig.engine, c.field);
+        rig.Take();
+        if (c.trash) {
+            EXPECT_EQ(rig.engine->PlaceTrash(BUtlString("step")), c.lost ? 0 : 2);
+        } else {
+            rig.engine->AddGarbage(1, true);
+        }
+        const Trace trace = rig.Take();
+        if (c.lost) {
+            EXPECT_EQ(trace, Trace{"GameOver 0"});
+            EXPECT_EQ(rig.engine->GetPhase(), uint32_t(Tengine::kIdle));
+            EXPECT_EQ(DrawGrid(rig.engine->GetGrid()), c.field);
+        } else {
+            EXPECT_EQ(std::count(trace.begin(), trace.end(), "GameOver 0"), 0);
+            EXPECT_NE(rig.engine->GetPhase(), uint32_t(Tengine::kIdle));
+        }
+    }
 }
 
 TEST(TengineGarbage, CountsTakenModulo256AndTrash)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/BUtlErrorReporter.h"
 #include "gameplay/engine/EngineEvents.h"
 #include "gameplay/engine/EngineSeams.h"
@@ -144,7 +146,9 @@ TEST(Tengine, FallingAndLockTrace)
     EXPECT_EQ(DrawGrid(grid)[7 - 2], "......");
 }
 
-TEST(Tengine, MinosAboveTheTopRowAreNotLocked)
+// A lock-out: the minos inside the field stay, the ones above it are not
+// dropped silently but lose the game, and no lock script runs.
+TEST(Tengine, AMinoAboveTheTopRowAtLockLosesTheGame)
 {
     EngineRig rig(4, 3);
     // The I piece stands upright, two of its minos above the top row.
@@ -155,8 +159,14 @@ TEST(Tengine, MinosAboveTheTopRowAreNotLocked)
     rig.engine->SetPhase(Tengine::kFalling);
     rig.Run(1);
     EXPECT_EQ(rig.engine->GetPhase(), Tengine::kLock);
+    rig.Take();
     rig.Run(501);
     EXPECT_EQ(DrawGrid(rig.engine->GetGrid()), (GridPicture{".0..", ".0..", ".0.."}));
+    EXPECT_EQ(rig.engine->GetPhase(), Tengine::kIdle);
+    const Trace trace = rig.Take();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "GameOver 0");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "GameOver 0"), 1);
 }
 
 TEST(Tengine, SmoothFallShowsTheStepAsAMove)

@@ -476,12 +476,13 @@ class TrashLevels : public ::testing::TestWithParam<TrashLevel> {};
 // Each level starts on its own trash: rows from the bottom, none of them full,
 // the goal counting them (Sticky) or their atoms (Fusion), and nothing in it
 // falls, clears or fuses while the first piece comes (it has not locked by
-// 0.8 s, even at level 15).
+// 0.5 s: it enters after a pause and rests 0.5 s before it locks, even at
+// level 15).
 TEST_P(TrashLevels, StartOnTheirTrash)
 {
     const TrashLevel& t = GetParam();
     ShippedScriptPlay play(t.script, "type " + std::to_string(t.gameType) + "\nlevel " + std::to_string(t.level) +
-                                         "\nend 800\n");
+                                         "\nend 500\n");
     ASSERT_TRUE(play.Started());
     const TrashDefinition* trash =
         play.Engine().GetGrid().FindTrash(BUtlString(("Trash " + std::to_string(t.level)).c_str()));
@@ -676,10 +677,13 @@ class VariantVersus : public ::testing::TestWithParam<VariantDesign> {};
 
 // Player 0 closes two rows with an O, which sends one row of garbage to
 // player 1; a mino of its kind stays on player 0's field, so its level goes
-// on. Player 1's three keepers rise with its field, wherever the gap is.
+// on. The row waits until player 1's own drop, which clears nothing, has
+// locked; then player 1's three keepers rise with its field, wherever the
+// gap is.
 std::unique_ptr<ShippedScriptPlay> PlayVersus(const VariantDesign& design)
 {
-    auto play = std::make_unique<ShippedScriptPlay>(design.name, DropTimeline(design.gameType, 2000), 2);
+    auto play = std::make_unique<ShippedScriptPlay>(
+        design.name, DropTimeline(design.gameType, 2000) + "1200 1 HARDDROP\n1260 1 -\n", 2);
     if (play->Started()) {
         play->ForcePiece("O", 0, 0);
         play->Paint(UnderTheKeeper(design, {"xxxx..xxxx", "xxxx..xxxx"}), KeeperLegend(design), 0);
@@ -842,8 +846,10 @@ const VariantSoundEvent kVariantSoundEvents[] = {
      },
      {{"FX_WARN"}, {}}},
     // The double of player 0, and the attack it sends to player 1.
-    {"GarbageReceived", kNoHotLines, PlayVersus, {{"FX_LOCK", "FX_LINE2"}, {"FX_GARBAGE"}}, Scripts::kTwin},
-    {"GarbageReceived", kHotLineGame, PlayVersus, {{"FX_LOCK", "FX_POP01", "FX_LINE2"}, {"FX_GARBAGE"}},
+    // The receiver hears the attack when it comes, then its own lock.
+    {"GarbageReceived", kNoHotLines, PlayVersus, {{"FX_LOCK", "FX_LINE2"}, {"FX_GARBAGE", "FX_LOCK"}},
+     Scripts::kTwin},
+    {"GarbageReceived", kHotLineGame, PlayVersus, {{"FX_LOCK", "FX_POP01", "FX_LINE2"}, {"FX_GARBAGE", "FX_LOCK"}},
      Scripts::kTwin},
     // The variants' own events, with the sounds of the clears they come with.
     {"PureSquare", kSquareGame, [](const VariantDesign& design) { return PlaySquare(design.name, kSquareCases[0]); },

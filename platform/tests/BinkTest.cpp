@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/Bink.h"
+#include "platform/DxDraw.h"
 #include "platform/PlatAudioMixer.h"
+#include "platform/PlatDrawTest.h"
 #include "platform/PlatTest.h"
 #include "platform/testing/PlatMovieWriter.h"
 
@@ -208,6 +210,46 @@ TEST_F(BinkTest, SoundPlaysThroughTheMixerOnlyWithASoundSystem)
     BinkClose(bink);
     EXPECT_EQ(mixer.VoiceCount(), 0u);
     EXPECT_FALSE(mixer.DeviceOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BinkSurfaceType, OnlyPlainRgbLayoutsAreWritten)
+{
+    PlatDrawUseProfile(PlatDrawDefaultProfile());
+    IDirectDraw7* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+    struct Case {
+        DDPIXELFORMAT format;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {PlatPixelFormatRGB(32, 0xFF0000, 0xFF00, 0xFF, 0), int32_t(BINKSURFACE32)},
+        {PlatPixelFormatRGB(16, 0xF800, 0x07E0, 0x1F, 0), int32_t(BINKSURFACE565)},
+        {PlatPixelFormatRGB(16, 0x7C00, 0x03E0, 0x1F, 0), int32_t(BINKSURFACE555)},
+        {PlatPixelFormatRGB(16, 0x7C00, 0x03E0, 0x1F, 0x8000), -1},  // 1-5-5-5 with alpha
+        {PlatPixelFormatRGB(24, 0xFF0000, 0xFF00, 0xFF, 0), -1},
+        {PlatPixelFormatOfDepth(8), -1},
+    };
+    for (const Case& c : cases) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        desc.dwWidth = 8;
+        desc.dwHeight = 8;
+        desc.ddpfPixelFormat = c.format;
+        IDirectDrawSurface7* surface = nullptr;
+        ASSERT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK) << c.format.dwRGBBitCount;
+        EXPECT_EQ(BinkDDSurfaceType(surface), c.type) << c.format.dwRGBBitCount << " " << c.format.dwRBitMask;
+        surface->Release();
+    }
+    EXPECT_EQ(BinkDDSurfaceType(nullptr), 0);
+    dd->Release();
+    EXPECT_EQ(PlatDrawLiveSurfaces(), 0u);
+    PlatDrawReset();
 }
 
 }  // namespace

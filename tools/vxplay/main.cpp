@@ -1,5 +1,7 @@
-// vxplay TIMELINE [TRACE]: plays the timeline's game headless and writes the
-// message trace to TRACE, or to the standard output. Parse errors of the
+// vxplay [--config INI] TIMELINE [TRACE]: plays the timeline's game headless
+// and writes the message trace to TRACE, or to the standard output. The
+// configuration is the named INI file, else the run folder's VXConfig.INI as
+// the game reads it (the defaults when there is none). Parse errors of the
 // script and the engines' log lines go to the log, _LOG/PClog.txt under the
 // working folder (when that folder exists). Exit code 0 when a game ran, 1 for
 // a bad command line or timeline, 2 when no game could start.
@@ -32,8 +34,14 @@ bool ReadFile(const std::filesystem::path& path, std::string* text)
 
 int main(int argc, char** argv)
 {
+    std::string configPath;
+    if (argc >= 3 && std::string(argv[1]) == "--config") {
+        configPath = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: vxplay TIMELINE [TRACE]\n");
+        std::fprintf(stderr, "usage: vxplay [--config INI] TIMELINE [TRACE]\n");
         return 1;
     }
     const std::filesystem::path timelinePath = argv[1];
@@ -66,6 +74,10 @@ int main(int argc, char** argv)
     }
     GetLog()->SetChannel(BUtlLog::kFileChannel, 0);
     PlayHarness harness(argc == 3 ? static_cast<std::ostream&>(file) : std::cout);
+    if (!harness.ReadConfiguration(configPath, &error)) {
+        std::fprintf(stderr, "vxplay: %s\n", error.c_str());
+        return 1;
+    }
     if (!harness.Start(timeline, script)) {
         return 2;
     }

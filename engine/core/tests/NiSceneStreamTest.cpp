@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/NiAlphaAccumulator.h"
 #include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiBSPNode.h"
+#include "engine/core/NiBillboardNode.h"
+#include "engine/core/NiClusterAccumulator.h"
+#include "engine/core/NiCollisionSwitch.h"
+#include "engine/core/NiFltAnimationNode.h"
+#include "engine/core/NiLODNode.h"
+#include "engine/core/NiSortAdjustNode.h"
+#include "engine/core/NiSwitchNode.h"
 #include "engine/core/NiAmbientLight.h"
 #include "engine/core/NiCamera.h"
 #include "engine/core/NiDirectionalLight.h"
@@ -137,6 +146,30 @@ NiRefPtr<NiNode> EveryPropertyTree()
     branch->PutChildAt(3, sun);
     branch->PutChildAt(4, spot);
     branch->PutChildAt(5, camera);
+
+    // The switching and sorting nodes, with an accumulator of each kind.
+    auto* choice = new NiSwitchNode;
+    choice->SetIndex(1);
+    auto* flip = new NiFltAnimationNode;
+    flip->SetPeriod(2.0f);
+    auto* detail = new NiLODNode;
+    detail->SetCenter(NiVec3(0, 1, 0));
+    detail->SetLevelRange(1, 2.0f, 3.0f);
+    auto* board = new NiBillboardNode;
+    board->SetMode(NiBillboardNode::RIGID_FACE_CAMERA);
+    auto* split = new NiBSPNode;
+    split->SetModelPlane(NiSurfacePlane(NiVec3(0, 0, 1), 0.5f));
+    auto* collision = new NiCollisionSwitch;
+    collision->SetPropagate(false);
+    auto* clustered = new NiSortAdjustNode;
+    clustered->SetSortingMode(NiSortAdjustNode::SORTING_SUBSORT);
+    clustered->SetAccumulator(new NiClusterAccumulator);
+    auto* blended = new NiSortAdjustNode;
+    blended->SetAccumulator(new NiAlphaAccumulator);
+    for (NiNode* n : std::initializer_list<NiNode*>{flip, detail, board, split, collision, clustered, blended}) {
+        choice->AddChild(n);
+    }
+    branch->PutChildAt(6, choice);
     root->AttachEffect(ambient);
     root->AttachEffect(sun);
     root->AttachEffect(spot);
@@ -190,6 +223,10 @@ TEST_F(NiSceneStreamTest, ATreeWithEveryPropertyClassLoadsBackToIdenticalBytes)
                     objects.push_back(node->ChildAt(i));
                 }
             }
+        }
+        if (auto* sorting = NiKindCast<NiSortAdjustNode>(o)) {
+            ASSERT_NE(sorting->Accumulator(), nullptr);
+            named.insert(sorting->Accumulator()->GetTypeRecord()->ClassName());
         }
         if (auto* camera = NiKindCast<NiCamera>(o)) {
             EXPECT_EQ(camera->Scene(), leaf);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/BUtlAsset.h"
+#include "foundation/BUtlErrorCode.h"
 #include "foundation/BUtlString.h"
+#include "foundation/GameConfig.h"
 #include "gameplay/engine/TEManagerListener.h"
 #include "gameplay/engine/Tengine.h"
 #include "gameplay/script/ScriptStore.h"
@@ -166,12 +169,38 @@ PlayHarness::~PlayHarness()
     m_players.clear();
     DestroyMainMessageHandler();
     DestroyScriptStore();
+    if (m_ownsConfig) {
+        DestroyGameConfig();
+    }
+}
+
+bool PlayHarness::ReadConfiguration(const std::string& path, std::string* error)
+{
+    m_ownsConfig = m_ownsConfig || GetGameConfig() == nullptr;
+    GameConfig* config = CreateGameConfig();
+    config->SetDefaults();
+    BUtlErrorCode code;
+    if (path.empty()) {
+        // As the game starts: a run folder without the file plays on the defaults.
+        config->Read(code, g_assetVXConfig_INI);
+        if (code != VxErr::NoError) {
+            config->SetDefaults();
+        }
+        return true;
+    }
+    config->Read(code, BUtlString(path.c_str()));
+    if (code != VxErr::NoError) {
+        config->SetDefaults();
+        *error = "cannot read the configuration " + path;
+        return false;
+    }
+    return true;
 }
 
 std::ostream& PlayHarness::Line(int player)
 {
-    char time[16];
-    std::snprintf(time, sizeof time, "%7u", m_time);
+    char time[24];
+    std::snprintf(time, sizeof time, "%7llu", static_cast<unsigned long long>(m_time));
     return m_trace << time << " p" << player << " ";
 }
 
@@ -200,6 +229,13 @@ bool PlayHarness::Start(const PlayTimeline& timeline, std::string_view scriptTex
         if (timeline.rank != 0) {
             player.listener->SetRank(timeline.rank);
         }
+        Tengine* engine = player.listener->GetEngine();
+        if (timeline.hold != PlayTimeline::kProfileSwitch) {
+            engine->SetHold(timeline.hold != 0);
+        }
+        if (timeline.ghost != PlayTimeline::kProfileSwitch) {
+            engine->SetGhost(timeline.ghost != 0, Tengine::kDefaultGhostOpacity);
+        }
         player.result.started = true;
         player.inPlay = true;
         anyStarted = true;
@@ -214,12 +250,70 @@ bool PlayHarness::Start(const PlayTimeline& timeline, std::string_view scriptTex
         player.listener->BeginGame(timeline.seed);
         player.listener->GetEngine()->SetLevel(timeline.level);
         player.listener->BeginLevel();
+        if (!SetUpGame(uint8_t(p))) {
+            player.inPlay = false;
+            player.result.started = false;
+            continue;
+        }
         player.listener->SetInputBlocked(0);
         Line(int(p)) << "START type " << timeline.gameType << (Versus() ? " versus" : "") << " seed "
                      << timeline.seed << "\n";
         WriteVariables(uint8_t(p));
     }
-    return anyStarted;
+    return anyStarted && std::any_of(m_players.begin(), m_players.end(), [](const Player& p) { return p.inPlay; });
+}
+
+bool PlayHarness::SetUpGame(uint8_t index)
+{
+    Tengine& engine = *m_players[index].listener->GetEngine();
+    Grid& grid = engine.GetGrid();
+    bool painted = false;
+    const int32_t instance = grid.NewInstanceNumber();
+    for (const PlayTimeline::FieldRow& row : m_timeline.field) {
+        if (row.player != index) {
+            continue;
+        }
+        if (row.row >= grid.Rows() || row.cells.size() > grid.Columns()) {
+            Line(index) << "START FAILED: row " << int(row.row) << " lies outside the " << int(grid.Columns())
+                        << "x" << int(grid.Rows()) << " field\n";
+            return false;
+        }
+        for (uint32_t column = 0; column < row.cells.size(); ++column) {
+            const char c = row.cells[column];
+            if (c == '.') {
+                continue;
+            }
+            const uint32_t type = uint32_t(c - '0');
+            if (engine.GetMinoList().Get(type) == nullptr) {
+                Line(index) << "START FAILED: the script has no mino type " << type << "\n";
+                return false;
+            }
+            GridCell* cell = grid.GetCell(column, row.row);
+            cell->type = int32_t(type);
+            cell->instance = instance;
+            painted = true;
+        }
+    }
+    if (painted) {
+        engine.Regroup();
+    }
+    if (m_timeline.pieces.empty()) {
+        return true;
+    }
+    // The order goes in ahead of the whole queue, before the first piece is taken.
+    static const BUtlString kOrderName("vxplay pieces");
+    std::vector<uint32_t>& order = engine.Sequences().Define(kOrderName);
+    order.clear();
+    for (const std::string& name : m_timeline.pieces) {
+        uint32_t tetramino = 0;
+        if (!engine.GetTetraminoList().FindIndex(BUtlString(name.c_str()), &tetramino)) {
+            Line(index) << "START FAILED: the script has no tetramino \"" << name << "\"\n";
+            return false;
+        }
+        order.push_back(tetramino);
+    }
+    engine.Queue().InsertSequence(kOrderName, 0);
+    return true;
 }
 
 void PlayHarness::PostInput(uint8_t player, uint32_t buttons)

@@ -68,7 +68,7 @@ bool ParseButtons(const std::string& text, uint32_t* buttons)
     return true;
 }
 
-uint32_t PlayTimeline::FrameAt(uint32_t time) const
+uint32_t PlayTimeline::FrameAt(uint64_t time) const
 {
     uint32_t frame = frames.front().frameMs;
     for (const FrameChange& change : frames) {
@@ -124,10 +124,30 @@ bool PlayTimeline::Parse(const std::string& text, std::string* error)
             inputs.push_back({time, uint8_t(player), buttons});
             continue;
         }
+        const std::string& key = w[0];
+        if (key == "row") {
+            uint32_t player = 0;
+            uint32_t row = 0;
+            if (w.size() != 4 || !ParseNumber(w[1], &player) || player >= kMaxPlayers || !ParseNumber(w[2], &row) ||
+                row > UINT8_MAX) {
+                return fail("expected: row player y cells");
+            }
+            if (w[3].size() > UINT8_MAX || w[3].find_first_not_of(".0123456789") != std::string::npos) {
+                return fail("a row's cells are \".\" or digits, at most 255 of them");
+            }
+            field.push_back({uint8_t(player), uint8_t(row), w[3]});
+            continue;
+        }
+        if (key == "pieces") {
+            if (w.size() < 2) {
+                return fail("expected: pieces name ...");
+            }
+            pieces.insert(pieces.end(), w.begin() + 1, w.end());
+            continue;
+        }
         if (w.size() != 2) {
             return fail("expected: word value");
         }
-        const std::string& key = w[0];
         if (key == "script") {
             scriptPath = w[1];
             continue;
@@ -150,6 +170,10 @@ bool PlayTimeline::Parse(const std::string& text, std::string* error)
             endTime = value;
         } else if (key == "frame" && value > 0) {
             frames.front().frameMs = value;
+        } else if (key == "hold" && value <= 1) {
+            hold = int8_t(value);
+        } else if (key == "ghost" && value <= 1) {
+            ghost = int8_t(value);
         } else {
             return fail("unknown or out of range: " + key + " " + w[1]);
         }
@@ -162,6 +186,12 @@ bool PlayTimeline::Check(std::string* error) const
     for (const InputChange& input : inputs) {
         if (input.player >= players) {
             *error = "input for player " + std::to_string(input.player) + " of " + std::to_string(players);
+            return false;
+        }
+    }
+    for (const FieldRow& row : field) {
+        if (row.player >= players) {
+            *error = "field row for player " + std::to_string(row.player) + " of " + std::to_string(players);
             return false;
         }
     }

@@ -16,6 +16,14 @@
 //   T P BUTTONS        from time T on, player P holds BUTTONS: button names
 //                      joined by "+" (LEFT+SOFTDROP), a number (0x40), or "-"
 //                      for none
+//   row P Y CELLS      player P's game starts with row Y (0 at the bottom)
+//                      holding CELLS, one a column from the left: "." empty,
+//                      a digit the mino type of that number
+//   pieces NAME ...    every game draws these tetraminos (the script's
+//                      names) first, in this order, then from its bag
+//   hold 0|1           the hold switch of every player (the profile's when
+//                      not given)
+//   ghost 0|1          the same for the ghost piece
 // Timed lines come in time order.
 #pragma once
 
@@ -35,6 +43,13 @@ struct PlayTimeline {
         uint32_t time = 0;
         uint32_t frameMs = 20;
     };
+    struct FieldRow {
+        uint8_t player = 0;
+        uint8_t row = 0;
+        std::string cells;  // '.' or '0'-'9', one a column
+    };
+    // A switch the timeline does not give stays as the profile sets it.
+    static constexpr int8_t kProfileSwitch = -1;
 
     std::string scriptPath;
     uint32_t gameType = 0;
@@ -45,14 +60,18 @@ struct PlayTimeline {
     uint32_t endTime = 60000;
     std::vector<InputChange> inputs;
     std::vector<FrameChange> frames{FrameChange{}};
+    std::vector<FieldRow> field;
+    std::vector<std::string> pieces;
+    int8_t hold = kProfileSwitch;
+    int8_t ghost = kProfileSwitch;
 
     // Reads the text form; false with a message naming the line on an error.
     bool Parse(const std::string& text, std::string* error);
-    // False, with a message, when an input is for a player the game does not
-    // have (the harness skips such inputs).
+    // False, with a message, when an input or a field row is for a player
+    // the game does not have (the harness skips such inputs).
     bool Check(std::string* error) const;
     // The frame length in force at a time.
-    uint32_t FrameAt(uint32_t time) const;
+    uint32_t FrameAt(uint64_t time) const;
 };
 
 // A button mask from its text form; false when a name is unknown.

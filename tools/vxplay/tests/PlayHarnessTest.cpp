@@ -12,16 +12,9 @@
 #include "gameplay/engine/Tengine.h"
 #include "tools/vxplay/harness/PlayHarness.h"
 #include "tools/vxplay/harness/PlayTimeline.h"
+#include "tools/vxplay/tests/PlayTestSupport.h"
 
 namespace {
-
-std::string ReadSource(const std::string& path)
-{
-    std::ifstream in(std::string(VX_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string PlayScript() { return ReadSource("gameplay/tests/fixtures/Play.VXS"); }
 
@@ -85,9 +78,12 @@ TEST_F(PlayHarnessTest, OnePlayerClearsALineEndsALevelAndTopsOut)
         "p0 SetPos group 3 at (2,5) dir 0 cause move",
         "p0 SetPos group 3 at (2,5) dir 1 cause rotate",
         "p0 SetPos group 3 at (2,5) dir 0 cause rotate",
-        "p0 SetPos group 3 at (2,0) dir 0 cause fall",
-        // The full row is found, scored and cleared.
+        // The drop locks, and the full row is found and scored in the same
+        // frame: the score is written at the frame's end, before the frame's
+        // last messages are delivered.
         "p0 SCORE 100 LINES 0 LEVEL 1",
+        "p0 SetPos group 3 at (2,0) dir 0 cause fall",
+        // The row is cleared.
         "p0 CustomEvent \"Attack\"",
         "flag 1 in 500 ms",
         "p0 SCORE 100 LINES 1 LEVEL 1",
