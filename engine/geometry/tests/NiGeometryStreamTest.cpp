@@ -178,6 +178,8 @@ TEST_F(NiGeometryStreamTest, ASceneNamingEveryRegisteredClassLoads)
     std::set<std::string> classes;
     NiRefPtr<NiObject> loaded = Load(ReadFixture("every-geometry-class.nif"), &classes);
     ASSERT_TRUE(loaded);
+    // The skinning, particle and line classes have their own scene.
+    ASSERT_TRUE(Load(ReadFixture("every-skin-particle-line-class.nif"), &classes));
     for (const NiStreamClass& c : NiGeometryStreamClasses()) {
         EXPECT_EQ(classes.count(c.name), 1u) << c.name;
         EXPECT_EQ(NiStream::FindClassFactory(c.name), c.factory) << c.name;
