@@ -17,6 +17,7 @@
 #include "engine/geometry/NiLitEffectLists.h"
 #include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/tests/NiGeometryLoad.h"
 #include "engine/geometry/tests/NiGeometryTestSupport.h"
 
 namespace {
@@ -66,15 +67,6 @@ protected:
     NiRefPtr<NiRecordingRenderer> renderer = new NiRecordingRenderer;
     NiRefPtr<NiCamera> camera = new NiCamera;
 };
-
-NiRefPtr<NiObject> Load(const std::vector<uint8_t>& bytes)
-{
-    NiStream stream;
-    if (!stream.ReadFromMemory(bytes.data(), uint32_t(bytes.size())) || stream.TopLevelCount() == 0) {
-        return nullptr;
-    }
-    return stream.TopLevelAt(0);
-}
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "engine/geometry/NiSkinPartition.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriStrips.h"
+#include "engine/geometry/tests/NiGeometryLoad.h"
 #include "engine/geometry/tests/NiGeometryTestSupport.h"
 
 namespace {
@@ -32,20 +33,6 @@ protected:
         NiRegisterGeometryClasses();
     }
 };
-
-NiRefPtr<NiObject> Load(const std::vector<uint8_t>& bytes, std::set<std::string>* classes = nullptr)
-{
-    NiStream stream;
-    stream.SetLinkObserver([classes](NiStream&, uint32_t, NiObject* object, const NiLinkRecord&) {
-        if (classes != nullptr && object != nullptr) {
-            classes->insert(object->GetTypeRecord()->ClassName());
-        }
-    });
-    if (!stream.ReadFromMemory(bytes.data(), uint32_t(bytes.size())) || stream.TopLevelCount() == 0) {
-        return nullptr;
-    }
-    return stream.TopLevelAt(0);
-}
 
 template <class T>
 std::unique_ptr<T[]> Values(std::initializer_list<T> values)

@@ -15,6 +15,7 @@
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/tests/NiGeometryLoad.h"
 #include "engine/geometry/tests/NiGeometryTestSupport.h"
 
 namespace {
@@ -82,15 +83,6 @@ protected:
         NiRegisterGeometryClasses();
     }
 };
-
-NiRefPtr<NiObject> Load(const std::vector<uint8_t>& bytes)
-{
-    NiStream stream;
-    if (!stream.ReadFromMemory(bytes.data(), uint32_t(bytes.size())) || stream.TopLevelCount() == 0) {
-        return nullptr;
-    }
-    return stream.TopLevelAt(0);
-}
 
 }  // namespace
 
