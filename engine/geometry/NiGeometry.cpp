@@ -188,6 +188,9 @@ void NiGeometry::ComputeWorldXform()
 
 void NiGeometry::ComputeWorldBound()
 {
+    if (m_spSkinInstance && !m_spSkinInstance->AnchoredAbove(this)) {
+        m_spSkinInstance->UnbindBones();
+    }
     if (m_spModelData && m_spSkinInstance) {
         NiEnclosingSphere bound = m_spModelData->Bound();
         m_spSkinInstance->ComputeModelBound(bound);
@@ -335,6 +338,14 @@ void NiGeometry::CopyInto(NiGeometry* copy)
             made = m_spSkinInstance->MakeCopy();
         }
         copy->m_spSkinInstance = NiKindCast<NiSkinInstance>(made);
+    }
+}
+
+void NiGeometry::AfterLinks()
+{
+    NiAVObject::AfterLinks();
+    if (m_spSkinInstance) {
+        m_spSkinInstance->BindWithinScene(this);
     }
 }
 

@@ -75,7 +75,8 @@ public:
     NiEffectListSet* HeldEffectLists() const override { return m_spEffectLists.Get(); }
     void ComputeWorldXform() override;
     // The model bound moved by the world transform; a skinned mesh's model bound is
-    // first refitted to its bones.
+    // first refitted to its bones (or its bones let go when its scene was cut above
+    // the skin's anchor).
     void ComputeWorldBound() override;
 
     // ---- Engine object operations ---------------------------------------------------
@@ -88,6 +89,9 @@ public:
     bool IsSameAs(const NiObject* other) const override;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
     void FixUpCopy() override;
+    // A skin whose root or bones lie outside this object's scene binds nothing (its
+    // pointers are not counted and could outlive their objects).
+    void AfterLinks() override;
 
 protected:
     // Steps 1-4 of every display: the states bound, the accumulator offered the

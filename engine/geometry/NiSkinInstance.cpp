@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/NiAVObject.h"
+#include "engine/core/NiNode.h"
 #include "engine/geometry/NormalizeVectors.h"
 
 NI_IMPLEMENT_TYPE_RECORD(NiSkinInstance, NiObject)
@@ -38,6 +39,49 @@ void NiSkinInstance::BindBones(NiAVObject* const* bones)
     }
     m_ppkBones = std::make_unique<NiAVObject*[]>(n > 0 ? n : 1);
     std::copy(bones, bones + n, m_ppkBones.get());
+}
+
+namespace {
+
+const NiAVObject* TopOf(const NiAVObject* object)
+{
+    while (object->Parent() != nullptr) {
+        object = object->Parent();
+    }
+    return object;
+}
+
+}  // namespace
+
+void NiSkinInstance::BindWithinScene(const NiAVObject* geometry)
+{
+    if (!HasBones()) {
+        return;
+    }
+    const NiAVObject* top = TopOf(geometry);
+    bool same = TopOf(m_pkRootParent) == top;
+    for (uint32_t b = 0; same && b < m_spSkinData->BoneCount(); ++b) {
+        same = TopOf(m_ppkBones[b]) == top;
+    }
+    if (!same) {
+        UnbindBones();
+        return;
+    }
+    m_pkAnchor = top;
+}
+
+bool NiSkinInstance::AnchoredAbove(const NiAVObject* geometry) const
+{
+    if (!HasBones()) {
+        return true;
+    }
+    const NiAVObject* anchor = m_pkAnchor != nullptr ? m_pkAnchor : m_pkRootParent;
+    for (const NiAVObject* object = geometry; object != nullptr; object = object->Parent()) {
+        if (object == anchor) {
+            return true;
+        }
+    }
+    return false;
 }
 
 NiXform NiSkinInstance::RootToModel() const

@@ -35,6 +35,16 @@ public:
     // Null when no bones are bound; else one per bone record of the data.
     NiAVObject* const* Bones() const { return m_ppkBones.get(); }
     bool HasBones() const { return m_ppkBones != nullptr; }
+    // Lets go of the bones: the mesh draws rigid from now on.
+    void UnbindBones() { m_ppkBones.reset(); }
+    // Root and bones are not counted, so a binding is only trusted while they stay
+    // in the geometry's scene. After a load (every object still alive) the root and
+    // every bone must share the geometry's topmost ancestor, which becomes the
+    // anchor; else the bones are let go. Later the anchor (the root for instances
+    // made in code or cloned) must still be the geometry or above it, compared by
+    // address: a scene cut above it lets the bones go.
+    void BindWithinScene(const NiAVObject* geometry);
+    bool AnchoredAbove(const NiAVObject* geometry) const;
 
     // The bone spheres carried into model space and merged into bound; bound is
     // left as it is when no bones are bound.
@@ -59,6 +69,7 @@ private:
 
     NiRefPtr<NiSkinData> m_spSkinData;
     NiAVObject* m_pkRootParent = nullptr;
+    const NiAVObject* m_pkAnchor = nullptr;  // address only; null: the root
     std::unique_ptr<NiAVObject*[]> m_ppkBones;
     [[maybe_unused]] uint32_t m_uiUnused = 0xFFFFFFFFu;  // kept as made, not streamed
 };

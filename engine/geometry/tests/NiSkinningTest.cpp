@@ -315,3 +315,43 @@ TEST_F(NiSkinningTest, MalformedPartitionsFailTheLoad)
         EXPECT_NE(std::strstr(NiStream::LastErrorText(), c.error), nullptr) << NiStream::LastErrorText();
     }
 }
+
+TEST_F(NiSkinningTest, ABoneOutsideTheSceneLoadsRigid)
+{
+    // Bone B hangs under no node: it is saved (the skin registers it) but nothing in
+    // the loaded scene holds it, so it goes with the stream.
+    TwoBoneRig rig;
+    rig.root->TakeChild(rig.boneB.Get());
+    NiRefPtr<NiTriShape> shape = new NiTriShape(3, Block<NiVec3>({rig.positions[0], rig.positions[1], rig.positions[2]}),
+                                                nullptr, nullptr, nullptr, 1, Indices({0, 1, 2}));
+    shape->SetSkinInstance(rig.skin.Get());
+    rig.root->AddChild(shape.Get());
+    const std::vector<uint8_t> bytes = SaveToBytes(rig.root.Get());
+    EXPECT_TRUE(FixtureMatches("skin-bone-outside-scene.nif", bytes));
+    NiRefPtr<NiObject> loaded = Load(bytes);
+    NiNode* root = NiKindCast<NiNode>(loaded.Get());
+    ASSERT_NE(root, nullptr);
+    NiTriShape* loadedShape = nullptr;
+    for (uint32_t i = 0; i < root->ChildEndIndex(); ++i) {
+        if (auto* found = NiKindCast<NiTriShape>(root->ChildAt(i))) {
+            loadedShape = found;
+        }
+    }
+    ASSERT_NE(loadedShape, nullptr);
+    EXPECT_FALSE(loadedShape->SkinInstance()->HasBones());
+    root->Tick(0.0f);  // no bone is read
+}
+
+TEST_F(NiSkinningTest, AMeshTakenFromBelowItsSkinRootLetsTheBonesGo)
+{
+    TwoBoneRig rig;
+    NiRefPtr<NiTriShape> shape = new NiTriShape(3, Block<NiVec3>({rig.positions[0], rig.positions[1], rig.positions[2]}),
+                                                nullptr, nullptr, nullptr, 1, Indices({0, 1, 2}));
+    shape->SetSkinInstance(rig.skin.Get());
+    rig.root->AddChild(shape.Get());
+    rig.root->Tick(0.0f);
+    EXPECT_TRUE(rig.skin->HasBones());
+    rig.root->TakeChild(shape.Get());
+    shape->Tick(0.0f);
+    EXPECT_FALSE(rig.skin->HasBones());
+}
