@@ -87,6 +87,13 @@ void NiObject::RecordCopyPair(const NiObject* source, NiObject* copy)
     }
 }
 
+void NiObject::ForgetCopyPair(const NiObject* source)
+{
+    if (g_pkCopyMap != nullptr) {
+        g_pkCopyMap->RemoveAt(source);
+    }
+}
+
 NiObject* NiObject::FindCopy(const NiObject* source)
 {
     NiObject* copy = nullptr;

@@ -67,6 +67,8 @@ public:
     static void RecordCopyPair(const NiObject* source, NiObject* copy);
     // The copy recorded for a source object during Duplicate; null when there is none.
     static NiObject* FindCopy(const NiObject* source);
+    // Removes a source's pair from the current copy map (a fix-up that must run once).
+    static void ForgetCopyPair(const NiObject* source);
 
     // A deep copy made by saving the object into memory and loading it back; empty
     // when the load fails (for example when the class has no stream factory).

@@ -1,8 +1,10 @@
 #include "engine/geometry/NiGeometry.h"
 
+#include "engine/core/NiCamera.h"
 #include "engine/core/NiProcessor.h"
 #include "engine/core/NiRenderer.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTimeController.h"
 
 NI_IMPLEMENT_TYPE_RECORD(NiGeometry, NiAVObject)
 
@@ -44,6 +46,23 @@ void NiGeometry::BindStates(NiRenderer* renderer)
         renderer->SetCurrentPropertyTable(m_spPropertyTable.Get());
     }
     renderer->SetCurrentEffectLists(m_spEffectLists.Get());
+}
+
+bool NiGeometry::BeginDisplay(NiCamera* camera)
+{
+    NiRenderer* renderer = camera != nullptr ? camera->Renderer() : nullptr;
+    if (renderer == nullptr || !m_spModelData) {
+        return false;
+    }
+    BindStates(renderer);
+    if (renderer->OfferToAccumulator(this)) {
+        return false;
+    }
+    for (NiTimeController* c = ControllerHead(); c != nullptr; c = c->Next()) {
+        c->PrepareForDisplay();
+    }
+    camera->PassActivePlanes();
+    return true;
 }
 
 // ---- Model data --------------------------------------------------------------------
@@ -169,6 +188,14 @@ void NiGeometry::ComputeWorldXform()
 
 void NiGeometry::ComputeWorldBound()
 {
+    if (m_spSkinInstance && !m_spSkinInstance->AnchoredAbove(this)) {
+        m_spSkinInstance->UnbindBones();
+    }
+    if (m_spModelData && m_spSkinInstance) {
+        NiEnclosingSphere bound = m_spModelData->Bound();
+        m_spSkinInstance->ComputeModelBound(bound);
+        m_spModelData->SetBound(bound);
+    }
     if (m_spModelData) {
         m_kWorldBound.ApplyXform(m_spModelData->Bound(), m_kWorld);
     }
@@ -311,6 +338,14 @@ void NiGeometry::CopyInto(NiGeometry* copy)
             made = m_spSkinInstance->MakeCopy();
         }
         copy->m_spSkinInstance = NiKindCast<NiSkinInstance>(made);
+    }
+}
+
+void NiGeometry::AfterLinks()
+{
+    NiAVObject::AfterLinks();
+    if (m_spSkinInstance) {
+        m_spSkinInstance->BindWithinScene(this);
     }
 }
 

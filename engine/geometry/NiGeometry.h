@@ -19,6 +19,7 @@
 #include "engine/geometry/NiGeometryData.h"
 #include "engine/geometry/NiSkinInstance.h"
 
+class NiCamera;
 class NiRenderer;
 
 class NiGeometry : public NiAVObject {
@@ -73,7 +74,9 @@ public:
     NiPropertyTable* HeldPropertyTable() const override { return m_spPropertyTable.Get(); }
     NiEffectListSet* HeldEffectLists() const override { return m_spEffectLists.Get(); }
     void ComputeWorldXform() override;
-    // The model bound moved by the world transform.
+    // The model bound moved by the world transform; a skinned mesh's model bound is
+    // first refitted to its bones (or its bones let go when its scene was cut above
+    // the skin's anchor).
     void ComputeWorldBound() override;
 
     // ---- Engine object operations ---------------------------------------------------
@@ -86,8 +89,16 @@ public:
     bool IsSameAs(const NiObject* other) const override;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
     void FixUpCopy() override;
+    // A skin whose root or bones lie outside this object's scene binds nothing (its
+    // pointers are not counted and could outlive their objects).
+    void AfterLinks() override;
 
 protected:
+    // Steps 1-4 of every display: the states bound, the accumulator offered the
+    // object, the controllers' before-display hooks, the camera's planes handed
+    // over. False when nothing is to be drawn now (no renderer or data; deferred).
+    bool BeginDisplay(NiCamera* camera);
+
     // The members of a subclass's MakeCopy: the same model data, the spatial members
     // and the skin instance's copy (the one this clone already made, or a new one).
     void CopyInto(NiGeometry* copy);

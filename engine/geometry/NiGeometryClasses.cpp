@@ -1,5 +1,10 @@
 #include "engine/geometry/NiGeometryClasses.h"
 
+#include "engine/geometry/NiLines.h"
+#include "engine/geometry/NiParticles.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiSkinPartition.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriShapeDynamicData.h"
 #include "engine/geometry/NiTriStrip.h"
@@ -19,6 +24,19 @@ const NiStreamClass kClasses[] = {
     {"NiTriStrip", &NiTriStrip::CreateFromStream},
     {"NiTriangles", &NiTriangles::CreateFromStream},
     {"NiTriStrips", &NiTriStrips::CreateFromStream},
+    {"NiSkinData", &NiSkinData::CreateFromStream},
+    {"NiSkinInstance", &NiSkinInstance::CreateFromStream},
+    {"NiSkinPartition", &NiSkinPartition::CreateFromStream},
+    {"NiParticlesData", &NiParticlesData::CreateFromStream},
+    {"NiAutoNormalParticlesData", &NiAutoNormalParticlesData::CreateFromStream},
+    {"NiRotatingParticlesData", &NiRotatingParticlesData::CreateFromStream},
+    {"NiParticleMeshesData", &NiParticleMeshesData::CreateFromStream},
+    {"NiParticles", &NiParticles::CreateFromStream},
+    {"NiAutoNormalParticles", &NiAutoNormalParticles::CreateFromStream},
+    {"NiRotatingParticles", &NiRotatingParticles::CreateFromStream},
+    {"NiParticleMeshes", &NiParticleMeshes::CreateFromStream},
+    {"NiLinesData", &NiLinesData::CreateFromStream},
+    {"NiLines", &NiLines::CreateFromStream},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The explicit registration of the geometry classes that scene files may name (the
-// data classes and the triangle shapes), beside the core's: programs and tests that
+// data classes, the triangle shapes, skinning, particles and lines), beside the core's: programs and tests that
 // load scenes call it once before the first load (calling again changes nothing).
 #pragma once
 

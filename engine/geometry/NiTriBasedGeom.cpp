@@ -94,23 +94,6 @@ void NiTriBasedGeom::CopyInto(NiTriBasedGeom* copy)
 
 // ---- Display -----------------------------------------------------------------------
 
-bool NiTriBasedGeom::BeginDisplay(NiCamera* camera)
-{
-    NiRenderer* renderer = camera != nullptr ? camera->Renderer() : nullptr;
-    if (renderer == nullptr || !m_spModelData) {
-        return false;
-    }
-    BindStates(renderer);
-    if (renderer->OfferToAccumulator(this)) {
-        return false;
-    }
-    for (NiTimeController* c = ControllerHead(); c != nullptr; c = c->Next()) {
-        c->PrepareForDisplay();
-    }
-    camera->PassActivePlanes();
-    return true;
-}
-
 void NiTriBasedGeom::FinishDisplay(const char* meshErrorClass, uint32_t triangles, uint32_t vertices, bool poll)
 {
     if (meshErrorClass != nullptr && NiRenderer::TakeMeshError()) {

@@ -52,10 +52,6 @@ protected:
     // The geometry part, then, when this object has a tree, the copy's own tree.
     void CopyInto(NiTriBasedGeom* copy);
 
-    // Steps 1-4 of every display: the states bound, the accumulator offered the
-    // object, the controllers' before-display hooks, the camera's planes handed
-    // over. False when nothing is to be drawn now (no renderer or data; deferred).
-    bool BeginDisplay(NiCamera* camera);
     // The steps after the draw: with a class name, a raised mesh-error flag becomes
     // one soft report naming the object's path and is cleared; the statistics; with
     // poll, the input manager's pending poll is run.

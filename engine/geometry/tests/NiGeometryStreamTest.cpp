@@ -18,6 +18,7 @@
 #include "engine/geometry/NiTriStrip.h"
 #include "engine/geometry/NiTriStrips.h"
 #include "engine/geometry/NiTriangles.h"
+#include "engine/geometry/tests/NiGeometryLoad.h"
 #include "engine/geometry/tests/NiGeometryTestSupport.h"
 
 namespace {
@@ -31,22 +32,6 @@ protected:
         NiRegisterGeometryClasses();
     }
 };
-
-// The first top-level object of the bytes, with the class names of every object
-// loaded; null when the load fails.
-NiRefPtr<NiObject> Load(const std::vector<uint8_t>& bytes, std::set<std::string>* classes = nullptr)
-{
-    NiStream stream;
-    stream.SetLinkObserver([classes](NiStream&, uint32_t, NiObject* object, const NiLinkRecord&) {
-        if (classes != nullptr && object != nullptr) {
-            classes->insert(object->GetTypeRecord()->ClassName());
-        }
-    });
-    if (!stream.ReadFromMemory(bytes.data(), uint32_t(bytes.size())) || stream.TopLevelCount() == 0) {
-        return nullptr;
-    }
-    return stream.TopLevelAt(0);
-}
 
 // A node over one shape of each class, their data of each class: the indexed list
 // with colours, two coordinate sets and seam groups, the dynamic list in part
@@ -178,6 +163,8 @@ TEST_F(NiGeometryStreamTest, ASceneNamingEveryRegisteredClassLoads)
     std::set<std::string> classes;
     NiRefPtr<NiObject> loaded = Load(ReadFixture("every-geometry-class.nif"), &classes);
     ASSERT_TRUE(loaded);
+    // The skinning, particle and line classes have their own scene.
+    ASSERT_TRUE(Load(ReadFixture("every-skin-particle-line-class.nif"), &classes));
     for (const NiStreamClass& c : NiGeometryStreamClasses()) {
         EXPECT_EQ(classes.count(c.name), 1u) << c.name;
         EXPECT_EQ(NiStream::FindClassFactory(c.name), c.factory) << c.name;
