@@ -13,6 +13,7 @@
 #include "bench/BenchClock.h"
 #include "engine/core/NiCollision.h"
 #include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/tests/NiCollisionTestSupport.h"
 
 namespace {
 
@@ -45,20 +46,12 @@ NiRefPtr<NiTriShape> MakeWavedGrid(uint16_t squares, float z)
     return shape;
 }
 
-bool Probe(NiTriShape* a, NiTriShape* b, uint16_t mode)
-{
-    a->StoreCollideMode(mode);
-    b->StoreCollideMode(mode);
-    NiCollisionSide own{a, a, -1, 1};
-    NiCollisionSide other{b, b, -1, 1};
-    return a->ProbeContact(0.0f, own, other);
-}
 
 void ProbeTreesAgainstPairs(benchmark::State& state)
 {
     NiRefPtr<NiTriShape> a = MakeWavedGrid(50, 0.0f);
     NiRefPtr<NiTriShape> b = MakeWavedGrid(50, 0.05f);
-    Probe(a.Get(), b.Get(), NiAVObject::USE_OBBS);  // builds the trees outside the timing
+    ProbeInMode(a.Get(), b.Get(), NiAVObject::USE_OBBS);  // builds the trees outside the timing
     double treeSeconds = 0.0;
     double pairSeconds = 0.0;
     int64_t treeQueries = 0;
@@ -67,13 +60,13 @@ void ProbeTreesAgainstPairs(benchmark::State& state)
         double start = BenchThreadSeconds();
         // Many tree probes per pair probe, so both times are well above the clock's grain.
         for (int i = 0; i < 100; ++i) {
-            treeAnswer = Probe(a.Get(), b.Get(), NiAVObject::USE_OBBS);
+            treeAnswer = ProbeInMode(a.Get(), b.Get(), NiAVObject::USE_OBBS);
             benchmark::DoNotOptimize(treeAnswer);
         }
         treeSeconds += BenchThreadSeconds() - start;
         treeQueries += 100;
         start = BenchThreadSeconds();
-        const bool pairs = Probe(a.Get(), b.Get(), NiAVObject::USE_TRIANGLES);
+        const bool pairs = ProbeInMode(a.Get(), b.Get(), NiAVObject::USE_TRIANGLES);
         const double seconds = BenchThreadSeconds() - start;
         pairSeconds += seconds;
         state.SetIterationTime(seconds);

@@ -121,6 +121,25 @@ NiVec3 SupportPoint(const NiOrientedBox& box, const NiVec3& velocity, float time
     return p;
 }
 
+// A pair of nodes still to visit in a tree-tree query, with their depths left.
+struct NodePair {
+    NiBoxTreeNode* a;
+    NiBoxTreeNode* b;
+    int32_t da;
+    int32_t db;
+};
+
+NiCollisionRecord ContactRecord(NiAVObject* reporter, NiAVObject* otherReporter, NiTriBasedGeom* geometry,
+                                NiTriBasedGeom* otherGeometry)
+{
+    NiCollisionRecord record;
+    record.reporterA = reporter;
+    record.reporterB = otherReporter;
+    record.currentA = geometry;
+    record.currentB = otherGeometry;
+    return record;
+}
+
 }  // namespace
 
 // ---- Building ------------------------------------------------------------------------
@@ -484,16 +503,10 @@ bool NiBoxTreeNode::RayMeetsBox(const NiVec3& origin, const NiVec3& direction) c
 
 bool NiBoxTreeNode::TestOverlap(NiBoxTreeNode* other, int32_t depth, int32_t otherDepth)
 {
-    struct Pair {
-        NiBoxTreeNode* a;
-        NiBoxTreeNode* b;
-        int32_t da;
-        int32_t db;
-    };
     // Pushed in reverse so that pairs are tried in the order the descent names them.
-    std::vector<Pair> pending{{this, other, depth, otherDepth}};
+    std::vector<NodePair> pending{{this, other, depth, otherDepth}};
     while (!pending.empty()) {
-        const Pair p = pending.back();
+        const NodePair p = pending.back();
         pending.pop_back();
         if (p.a == nullptr || p.b == nullptr) {
             continue;
@@ -534,15 +547,9 @@ int32_t NiBoxTreeNode::FindContacts(NiBoxTreeNode* other, NiAVObject* reporter, 
                                     NiTriBasedGeom* geometry, NiTriBasedGeom* otherGeometry, int32_t depth,
                                     int32_t otherDepth, uint32_t changeCount, uint32_t otherChangeCount)
 {
-    struct Pair {
-        NiBoxTreeNode* a;
-        NiBoxTreeNode* b;
-        int32_t da;
-        int32_t db;
-    };
-    std::vector<Pair> pending{{this, other, depth, otherDepth}};
+    std::vector<NodePair> pending{{this, other, depth, otherDepth}};
     while (!pending.empty()) {
-        const Pair p = pending.back();
+        const NodePair p = pending.back();
         pending.pop_back();
         if (p.a == nullptr || p.b == nullptr) {
             continue;
@@ -588,17 +595,18 @@ int32_t NiBoxTreeNode::FindContacts(NiBoxTreeNode* other, NiAVObject* reporter, 
 int32_t NiBoxTreeNode::BoxContact(NiBoxTreeNode& other, NiAVObject* reporter, NiAVObject* otherReporter,
                                   NiTriBasedGeom* geometry, NiTriBasedGeom* otherGeometry)
 {
-    NiCollisionRecord record;
-    record.reporterA = reporter;
-    record.reporterB = otherReporter;
-    record.currentA = geometry;
-    record.currentB = otherGeometry;
+    NiCollisionRecord record = ContactRecord(reporter, otherReporter, geometry, otherGeometry);
     if (m_pkRoot->Velocity() == NiVec3::ZERO && other.m_pkRoot->Velocity() == NiVec3::ZERO) {
         record.time = 0.0f;
         record.point = m_kWorld.centre.Add(other.m_kWorld.centre).Scale(0.5f);
     } else if (!FirstContact(other, record.time, record.point)) {
         return 0;
     }
+    return Deliver(other, record);
+}
+
+int32_t NiBoxTreeNode::Deliver(NiBoxTreeNode& other, NiCollisionRecord& record) const
+{
     BoxNormalAt(record.point, record.normalA);
     other.BoxNormalAt(record.point, record.normalB);
     return NiAVObject::RunObjectCollideCallbacks(record) ? 1 : 0;
@@ -743,11 +751,7 @@ int32_t NiBoxTreeLeaf::TriangleContact(NiBoxTreeLeaf& other, NiAVObject* reporte
     if (!foundA && !foundB) {
         return 0;
     }
-    NiCollisionRecord record;
-    record.reporterA = reporter;
-    record.reporterB = otherReporter;
-    record.currentA = geometry;
-    record.currentB = otherGeometry;
+    NiCollisionRecord record = ContactRecord(reporter, otherReporter, geometry, otherGeometry);
     // The sweeps work with B (or A) held still: the point moves on with it.
     if (foundA && (!foundB || timeA <= timeB)) {
         record.time = timeA;
@@ -756,9 +760,7 @@ int32_t NiBoxTreeLeaf::TriangleContact(NiBoxTreeLeaf& other, NiAVObject* reporte
         record.time = timeB;
         record.point = pointB.Add(velocityA.Scale(timeB));
     }
-    BoxNormalAt(record.point, record.normalA);
-    other.BoxNormalAt(record.point, record.normalB);
-    return NiAVObject::RunObjectCollideCallbacks(record) ? 1 : 0;
+    return Deliver(other, record);
 }
 
 bool NiBoxTreeNode::Pick(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query, bool& found,

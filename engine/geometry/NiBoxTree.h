@@ -14,6 +14,7 @@ class NiAVObject;
 class NiBoxTreeRoot;
 class NiPickQuery;
 class NiTriBasedGeom;
+struct NiCollisionRecord;
 
 // An oriented box: centre, three axes (unit, or zero for a flat leaf's missing
 // edges) and a half-extent along each.
@@ -76,6 +77,9 @@ protected:
     NiBoxTreeNode* m_pkLeft = nullptr;
     NiBoxTreeNode* m_pkRight = nullptr;
     uint32_t m_uiStamp = 0;
+
+    // Both boxes' normals at the record's point, then the collision callbacks.
+    int32_t Deliver(NiBoxTreeNode& other, NiCollisionRecord& record) const;
 
 private:
     friend class NiBoxTreeBuilder;

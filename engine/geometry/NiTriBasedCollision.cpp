@@ -27,6 +27,31 @@ NiFloatRgba BlendColor(const NiFloatRgba* c, uint16_t i0, uint16_t i1, uint16_t 
             w0 * c[i0].b + w1 * c[i1].b + w2 * c[i2].b, w0 * c[i0].a + w1 * c[i1].a + w2 * c[i2].a};
 }
 
+// Every pair of world triangles, A's index outer, as a pair record handed to the
+// visitor; true as soon as the visitor answers true.
+template <class Visitor>
+bool VisitPairs(const NiTriBasedGeom& a, uint16_t trianglesA, const NiTriBasedGeom& b, uint16_t trianglesB,
+                Visitor visit)
+{
+    NiTriPairRecord pair;
+    for (uint16_t i = 0; i < trianglesA; ++i) {
+        NiVec3* p[3] = {};
+        a.WorldTriangle(i, p[0], p[1], p[2]);
+        for (uint16_t j = 0; p[0] != nullptr && j < trianglesB; ++j) {
+            NiVec3* q[3] = {};
+            b.WorldTriangle(j, q[0], q[1], q[2]);
+            if (q[0] == nullptr) {
+                continue;
+            }
+            pair.Build(p[0], p[1], p[2], &a.WorldVelocity(), q[0], q[1], q[2], &b.WorldVelocity());
+            if (visit(pair)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool NiTriBasedGeom::RayTriangleHit(const NiVec3& origin, const NiVec3& direction, const NiVec3& p0, const NiVec3& p1,
@@ -172,49 +197,20 @@ int32_t NiTriBasedGeom::VolumeContactsTriangles(float step, NiAVObject* volumeSi
 
 bool NiTriBasedGeom::ProbePairs(float step, NiTriBasedGeom& other)
 {
-    const uint16_t own = CollisionTriangleCount();
-    const uint16_t others = other.CollisionTriangleCount();
-    NiTriPairRecord pair;
-    for (uint16_t i = 0; i < own; ++i) {
-        NiVec3* p[3] = {};
-        WorldTriangle(i, p[0], p[1], p[2]);
-        for (uint16_t j = 0; p[0] != nullptr && j < others; ++j) {
-            NiVec3* q[3] = {};
-            other.WorldTriangle(j, q[0], q[1], q[2]);
-            if (q[0] == nullptr) {
-                continue;
-            }
-            pair.Build(p[0], p[1], p[2], &m_kWorldVelocity, q[0], q[1], q[2], &other.m_kWorldVelocity);
-            if (pair.Overlaps(step)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return VisitPairs(*this, CollisionTriangleCount(), other, other.CollisionTriangleCount(),
+                      [step](NiTriPairRecord& pair) { return pair.Overlaps(step); });
 }
 
 int32_t NiTriBasedGeom::ReportPairs(float step, NiTriBasedGeom& other, NiCollisionRecord& record)
 {
-    const uint16_t own = CollisionTriangleCount();
-    const uint16_t others = other.CollisionTriangleCount();
-    NiTriPairRecord pair;
-    for (uint16_t i = 0; i < own; ++i) {
-        NiVec3* p[3] = {};
-        WorldTriangle(i, p[0], p[1], p[2]);
-        for (uint16_t j = 0; p[0] != nullptr && j < others; ++j) {
-            NiVec3* q[3] = {};
-            other.WorldTriangle(j, q[0], q[1], q[2]);
-            if (q[0] == nullptr) {
-                continue;
-            }
-            pair.Build(p[0], p[1], p[2], &m_kWorldVelocity, q[0], q[1], q[2], &other.m_kWorldVelocity);
-            if (pair.FindContact(step, record.time, record.point, true, record.normalA, record.normalB) &&
-                RunObjectCollideCallbacks(record)) {
-                return 1;
-            }
-        }
-    }
-    return 0;
+    return VisitPairs(*this, CollisionTriangleCount(), other, other.CollisionTriangleCount(),
+                      [step, &record](NiTriPairRecord& pair) {
+                          return pair.FindContact(step, record.time, record.point, true, record.normalA,
+                                                  record.normalB) &&
+                                 RunObjectCollideCallbacks(record);
+                      })
+               ? 1
+               : 0;
 }
 
 bool NiTriBasedGeom::PrepareTrees(float step, NiTriBasedGeom& other, const NiCollisionSide& own,

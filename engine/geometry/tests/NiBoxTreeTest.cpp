@@ -454,14 +454,6 @@ TEST(NiBoxTreeSweep, ClippedAtTheFirstNegativeWeightOnly)
 
 // ---- Random meshes --------------------------------------------------------------------------------
 
-bool Probe(NiTriShape* a, NiTriShape* b, uint16_t mode)
-{
-    a->StoreCollideMode(mode);
-    b->StoreCollideMode(mode);
-    NiCollisionSide own{a, a, -1, 1};
-    NiCollisionSide other{b, b, -1, 1};
-    return a->ProbeContact(0.0f, own, other);
-}
 
 TEST(NiBoxTreeRandom, TreesNeverMissAnOverlapThatPairsFind)
 {
@@ -470,8 +462,8 @@ TEST(NiBoxTreeRandom, TreesNeverMissAnOverlapThatPairsFind)
     for (int round = 0; round < 60; ++round) {
         NiRefPtr<NiTriShape> a = MakeSoup(random, 25, 3, 0.6f, NiVec3());
         NiRefPtr<NiTriShape> b = MakeSoup(random, 25, 3, 0.6f, NiVec3(1.5f, 0, 0));
-        const bool pairs = Probe(a.Get(), b.Get(), NiAVObject::USE_TRIANGLES);
-        const bool trees = Probe(a.Get(), b.Get(), NiAVObject::USE_OBBS);
+        const bool pairs = ProbeInMode(a.Get(), b.Get(), NiAVObject::USE_TRIANGLES);
+        const bool trees = ProbeInMode(a.Get(), b.Get(), NiAVObject::USE_OBBS);
         overlapping += pairs ? 1 : 0;
         EXPECT_TRUE(!pairs || trees) << "round " << round;
     }
@@ -529,7 +521,7 @@ TEST(NiBoxTreeRandom, LargestMeshBuildsAndAnswers)
     b->SetLocalTranslate(NiVec3(100.25f, 100.25f, 0));
     b->Tick(0.0f);
     ASSERT_EQ(NiKindCast<NiTriBasedGeomData>(a->ModelData())->TriangleCount(), 65535);
-    EXPECT_TRUE(Probe(a.Get(), b.Get(), NiAVObject::USE_OBBS));
+    EXPECT_TRUE(ProbeInMode(a.Get(), b.Get(), NiAVObject::USE_OBBS));
     NiPickQuery query;
     query.intersectionKind = 1;
     query.useBoxTree = 1;
@@ -537,7 +529,7 @@ TEST(NiBoxTreeRandom, LargestMeshBuildsAndAnswers)
     EXPECT_EQ(query.results.Count(), 1u);
     // A long thin strip of slivers: a deep tree, built and walked without recursion.
     NiRefPtr<NiTriShape> thin = MakeGrid(32767, 2, 65535);
-    EXPECT_TRUE(Probe(thin.Get(), a.Get(), NiAVObject::USE_OBBS));
+    EXPECT_TRUE(ProbeInMode(thin.Get(), a.Get(), NiAVObject::USE_OBBS));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/NiCollision.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/tests/NiGeometryTestSupport.h"
 
@@ -67,4 +68,14 @@ inline NiTriShape* MakeGrid(uint16_t columns, uint16_t rows, uint32_t triangles,
                                  block);
     shape->Tick(0.0f);
     return shape;
+}
+
+// A probe of a against b with both in the mode, depths down to the triangles.
+inline bool ProbeInMode(NiTriShape* a, NiTriShape* b, uint16_t mode)
+{
+    a->StoreCollideMode(mode);
+    b->StoreCollideMode(mode);
+    NiCollisionSide own{a, a, -1, 1};
+    NiCollisionSide other{b, b, -1, 1};
+    return a->ProbeContact(0.0f, own, other);
 }
