@@ -55,7 +55,15 @@ inline void FuzzSceneCollision(NiAVObject* root)
     for (size_t i = 0; i < meshes.size(); ++i) {
         NiTriBasedGeom* a = meshes[i];
         NiTriBasedGeom* b = meshes[(i + 1) % meshes.size()];
+        // All pairs only where they stay few, so that one file cannot stall the target.
+        const auto* dataA = NiKindCast<NiTriBasedGeomData>(a->ModelData());
+        const auto* dataB = NiKindCast<NiTriBasedGeomData>(b->ModelData());
+        const bool fewPairs =
+            dataA != nullptr && dataB != nullptr && uint32_t(dataA->TriangleCount()) * dataB->TriangleCount() <= 100000u;
         for (uint16_t mode : {NiAVObject::USE_OBBS, NiAVObject::USE_TRIANGLES}) {
+            if (mode == NiAVObject::USE_TRIANGLES && !fewPairs) {
+                continue;
+            }
             a->StoreCollideMode(mode);
             b->StoreCollideMode(mode);
             NiCollisionSide own{a, a, -1, 1};

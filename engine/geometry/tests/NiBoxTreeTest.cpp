@@ -247,8 +247,9 @@ int CountLeaves(const NiBoxTreeNode* node, int& inner, int& childless)
 
 TEST(NiBoxTreeBuild, LeafBoxOfATriangle)
 {
-    // (0,0,0) (2,0,0) (0,1,0): centroid (2/3, 1/3, 0); axes x, y, z; the corners
-    // span x -2/3..4/3 and y -1/3..2/3, so the extents are 1 and 0.5 around (1/3, 1/6... ) shifted back to (1, 0.5).
+    // (0,0,0) (2,0,0) (0,1,0): centroid (2/3, 1/3, 0); axes x, y, z. Relative to the
+    // centroid the corners span x -2/3..4/3 and y -1/3..2/3: half-extents 1 and 0.5,
+    // and the centre moves by the middles (1/3, 1/6) to (1, 0.5, 0).
     NiVec3 model[3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}};
     uint16_t list[3] = {0, 1, 2};
     NiBoxTreeRoot root(1, list, model, model, 1);
@@ -358,10 +359,9 @@ struct TwoTrees {
 
 TEST(NiBoxTreeQuery, DepthsChooseBoxesOrTriangles)
 {
-    // B's quad turned by 45 degrees about z and put diagonally so that its corner
-    // is near A's corner: the top boxes meet but no pair of triangle boxes does... simpler:
-    // B at z = 0.5 above A: top boxes are flat and apart; B at z = 0 coplanar, shifted 1.5:
-    // the quads overlap in a strip.
+    // Coplanar quads (half-size 1) shifted by 1.5 overlap in a strip: the top boxes
+    // and leaf boxes meet. Shifted by 5 nothing meets (a fitted box of a square may
+    // lie diagonally, up to sqrt 2 from the centre, so a smaller gap is not enough).
     TwoTrees t;
     t.Place(NiVec3(1.5f, 0, 0), 1);
     EXPECT_TRUE(t.a->CollisionRoot()->TestOverlap(t.b->CollisionRoot(), 0, 0));
@@ -450,6 +450,30 @@ TEST(NiBoxTreeSweep, ClippedAtTheFirstNegativeWeightOnly)
     const NiVec3 line[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     const NiVec3* flat[3] = {&line[0], &line[1], &line[2]};
     EXPECT_FALSE(NiSweepEdgesAgainstTriangle(inside, NiVec3(0, 0, -1), flat, 2, time, point));
+}
+
+TEST(NiBoxTreeQuery, EqualTimesReportTheContactOfAsEdges)
+{
+    // Coplanar, overlapping, still. A's edges: 0-1 and 0-2 start outside B; 1-2
+    // enters it where B's w2 turns 0, at 0.8 (1,0) + 0.2 (0,1) = (0.8, 0.2), time 0.
+    // B's edges: 0-1 starts inside A at (0.2, 0.2), time 0. Equal times: A's point.
+    NiVec3 a[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    NiVec3 b[3] = {{0.2f, 0.2f, 0}, {1.2f, 0.2f, 0}, {0.2f, 1.2f, 0}};
+    uint16_t list[3] = {0, 1, 2};
+    NiBoxTreeRoot rootA(1, list, a, a, 1);
+    NiBoxTreeRoot rootB(1, list, b, b, 1);
+    rootA.SetStep(1);
+    NiRefPtr<NiTriShape> owner = MakeQuad(1, 0);
+    owner->SetCollideCallback(Keep);
+    g_contacts = 0;
+    auto* leafA = static_cast<NiBoxTreeLeaf*>(rootA.Tree());
+    auto* leafB = static_cast<NiBoxTreeLeaf*>(rootB.Tree());
+    EXPECT_EQ(leafA->TriangleContact(*leafB, owner.Get(), nullptr, owner.Get(), nullptr), 1);
+    EXPECT_EQ(g_contacts, 1);
+    EXPECT_EQ(g_contact.time, 0.0f);
+    EXPECT_TRUE(Near(g_contact.point, NiVec3(0.8f, 0.2f, 0), 1e-5f));
+    // Leaf boxes that overlap answer the overlap test without a triangle test.
+    EXPECT_TRUE(rootA.TestOverlap(&rootB, -1, -1));
 }
 
 // ---- Random meshes --------------------------------------------------------------------------------
