@@ -102,6 +102,7 @@ void PickTreeAgainstLoop(benchmark::State& state)
     size_t treeHits = 0;
     size_t loopHits = 0;
     for (auto _ : state) {
+        const double loopBefore = loopSeconds;
         for (const NiVec3& o : origins) {
             query.useBoxTree = 1;
             double start = BenchThreadSeconds();
@@ -112,13 +113,12 @@ void PickTreeAgainstLoop(benchmark::State& state)
             query.useBoxTree = 0;
             start = BenchThreadSeconds();
             mesh->PickWithRay(o, down, query);
-            const double seconds = BenchThreadSeconds() - start;
-            loopSeconds += seconds;
+            loopSeconds += BenchThreadSeconds() - start;
             loopHits += query.results.Count();
             query.ClearResults();
         }
         picks += int64_t(origins.size());
-        state.SetIterationTime(loopSeconds);
+        state.SetIterationTime(loopSeconds - loopBefore);
     }
     if (treeHits != loopHits) {
         state.SkipWithError("the tree and the loop found different hits");
