@@ -80,12 +80,11 @@ TEST(NiTriPairRecord, Cases)
     }
 }
 
-TEST(NiTriPairRecord, ParallelLimitIsInclusive)
+TEST(NiTriPairRecord, TiltEitherSideOfTheParallelLimit)
 {
-    // nA = (0,0,1), nB = (0, -s, 1) (B tilted about x by s): |nA x nB|^2 = s^2.
-    // With s^2 just above 1e-5 the planes count as crossing, at or below as parallel;
-    // B is coplanar-ish and far along x, so either way the pair is apart, but a
-    // parallel pair is tested on the in-plane axes (codes 2048 and up) in FindContact.
+    // nA = (0,0,1); B is tilted about x by s, so |nA x nB|^2 = s^2: 1e-6 is taken as
+    // parallel (in-plane axes at the meeting moment), 1e-4 as crossing (edge axes).
+    // Either way B's lowest corners reach A's plane at z 0.5 / speed 1 = 0.5.
     const NiVec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     const NiVec3 zero(0, 0, 0);
     for (float s : {0.001f, 0.01f}) {
