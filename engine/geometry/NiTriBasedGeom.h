@@ -14,6 +14,7 @@
 
 class NiBoxTreeRoot;
 class NiCamera;
+struct NiCollisionRecord;
 
 class NiTriBasedGeom : public NiGeometry {
     NI_DECLARE_TYPE_RECORD
@@ -43,6 +44,22 @@ public:
     // A new data object takes the collision tree with the old one.
     void SetModelData(NiGeometryData* data) override;
 
+    // ---- Collision and picking ------------------------------------------------------
+
+    void DropCollisionTree() override;
+    // Chooses bounding spheres, hit volumes, triangle pairs or box trees by the
+    // propagation modes of the two objects.
+    bool ProbeContact(float step, NiCollisionSide& own, NiCollisionSide& other) override;
+    int32_t ReportContacts(float step, NiCollisionSide& own, NiCollisionSide& other) override;
+    // Bounds only, the box tree, or every active triangle in model space.
+    bool PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query) override;
+
+    // Where the ray meets the triangle: the point, the ray parameter and the
+    // weights of p1 and p2. Misses parallel rays, hits behind the origin, degenerate
+    // triangles and, when culling, triangles facing away.
+    static bool RayTriangleHit(const NiVec3& origin, const NiVec3& direction, const NiVec3& p0, const NiVec3& p1,
+                               const NiVec3& p2, bool cull, NiVec3& point, float& distance, float& w1, float& w2);
+
     void CollectDebugStrings(NiDebugStrings& lines) const override;
 
 protected:
@@ -57,9 +74,29 @@ protected:
     // poll, the input manager's pending poll is run.
     void FinishDisplay(const char* meshErrorClass, uint32_t triangles, uint32_t vertices, bool poll);
 
+    // The shapes' collision tree: when there is none yet, the world positions are
+    // kept and a root is built over the class's triangle list (no tree for no triangle).
+    void BuildCollisionTree(int32_t parameter);
+
     NiBoxTreeRoot* m_pkOBBRoot = nullptr;  // owned; made by the collision code
 
 private:
+    // Collision reads world positions: kept on demand, then refreshed.
+    void PrepareWorldVertices();
+    // The triangles that the collision loops visit.
+    uint16_t CollisionTriangleCount() const;
+    // The model hit volume, made from the model positions when there is none; false
+    // when there is still none.
+    bool MakeVolume();
+    // The other object's world hit volume against every world triangle of this one.
+    bool VolumeHitsTriangles(float step, NiAVObject* volumeSide);
+    int32_t VolumeContactsTriangles(float step, NiAVObject* volumeSide, NiCollisionRecord& record, bool ownVolume);
+    bool ProbePairs(float step, NiTriBasedGeom& other);
+    int32_t ReportPairs(float step, NiTriBasedGeom& other, NiCollisionRecord& record);
+    // Both trees made and given the step, velocity and transform; false when either has none.
+    bool PrepareTrees(float step, NiTriBasedGeom& other, const NiCollisionSide& own, const NiCollisionSide& otherSide);
+    bool PickTriangles(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query);
+
     // TriangleCorners, refused for a corner past the data's vertices.
     bool CornersWithin(uint16_t triangle, uint16_t& a, uint16_t& b, uint16_t& c) const;
 

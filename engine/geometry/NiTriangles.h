@@ -16,6 +16,8 @@ public:
 
     void Display(NiCamera* camera) override;
     uint16_t CollisionTriangleList(std::vector<uint16_t>& list) override;
+    // Builds the box tree over the triangle list when there is none yet.
+    void MakeCollisionTree(int32_t parameter) override { BuildCollisionTree(parameter); }
 
     NiObject* MakeCopy() override;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
