@@ -80,14 +80,14 @@ uint32_t MaskOf(const NiPixelLayout& layout, uint32_t channel)
 // to keeping the channel's top bits and moving them to the target's place. A
 // target alpha without a source alpha is opaque.
 struct PixelMap {
+    // One lane a channel; a lane without a source or target channel keeps nothing.
+    // A fixed count keeps the per-pixel work free of branches.
     struct Lane {
-        uint32_t keep;
-        uint32_t left;
-        uint32_t right;
-        uint32_t mask;
+        uint32_t keep = 0;
+        uint32_t left = 0;
+        uint32_t right = 0;
     };
-    Lane lanes[4] = {};
-    uint32_t laneCount = 0;
+    Lane lanes[4];
     uint32_t constant = 0;
 
     PixelMap(const NiPixelLayout& source, const NiPixelLayout& target)
@@ -108,43 +108,26 @@ struct PixelMap {
             const int32_t outBits = int32_t(NiPixelLayout::MaskBits(outMask));
             const int32_t inShift = int32_t(NiPixelLayout::MaskShift(inMask));
             const int32_t outShift = int32_t(NiPixelLayout::MaskShift(outMask));
-            Lane& lane = lanes[laneCount++];
-            // Bits of the source channel below the target's width are dropped.
+            Lane& lane = lanes[c];
+            // Bits of the source channel below the target's width are dropped; the
+            // kept run lands exactly on the target channel, so no mask is needed.
             const int32_t dropped = inBits > outBits ? inBits - outBits : 0;
-            lane.keep = uint32_t(inMask & ~((uint64_t(1) << (inShift + dropped)) - 1u));
+            const uint32_t run = uint32_t(inBits - dropped);
+            lane.keep = uint32_t(((uint64_t(1) << run) - 1u) << (inShift + dropped));
             const int32_t delta = outShift + outBits - inShift - inBits;
             lane.left = delta > 0 ? uint32_t(delta) : 0;
             lane.right = delta < 0 ? uint32_t(-delta) : 0;
-            lane.mask = outMask;
         }
     }
 
     uint32_t Apply(uint32_t pixel) const
     {
-        uint32_t out = constant;
-        for (uint32_t i = 0; i < laneCount; ++i) {
-            const Lane& l = lanes[i];
-            out |= uint32_t(((uint64_t(pixel & l.keep) << l.left) >> l.right) & l.mask);
-        }
-        return out;
+        return constant | (((pixel & lanes[0].keep) << lanes[0].left) >> lanes[0].right) |
+               (((pixel & lanes[1].keep) << lanes[1].left) >> lanes[1].right) |
+               (((pixel & lanes[2].keep) << lanes[2].left) >> lanes[2].right) |
+               (((pixel & lanes[3].keep) << lanes[3].left) >> lanes[3].right);
     }
 };
-
-template <uint32_t Bytes>
-uint32_t LoadPixel(const uint8_t* p)
-{
-    uint32_t value = p[0];
-    if constexpr (Bytes > 1) {
-        value |= uint32_t(p[1]) << 8;
-    }
-    if constexpr (Bytes > 2) {
-        value |= uint32_t(p[2]) << 16;
-    }
-    if constexpr (Bytes > 3) {
-        value |= uint32_t(p[3]) << 24;
-    }
-    return value;
-}
 
 template <uint32_t Bytes>
 void StorePixel(uint8_t* p, uint32_t value)
@@ -161,11 +144,35 @@ void StorePixel(uint8_t* p, uint32_t value)
     }
 }
 
+// The map is bitwise: the result of a pixel is the OR of the results of its bytes,
+// so one table per byte position turns each pixel into a few look-ups.
+struct ByteTables {
+    uint32_t table[4][256];
+    uint32_t constant;
+
+    ByteTables(const PixelMap& map, uint32_t bytes) : constant(map.constant)
+    {
+        for (uint32_t k = 0; k < bytes; ++k) {
+            for (uint32_t v = 0; v < 256; ++v) {
+                table[k][v] = map.Apply(v << (8 * k)) & ~map.constant;
+            }
+        }
+    }
+};
+
 template <uint32_t In, uint32_t Out>
-void MapPixels(const PixelMap& map, const uint8_t* in, uint8_t* out, uint32_t count)
+void MapPixels(const ByteTables& t, const uint8_t* in, uint8_t* out, uint32_t count)
 {
+    const uint32_t constant = t.constant;
     for (uint32_t i = 0; i < count; ++i, in += In, out += Out) {
-        StorePixel<Out>(out, map.Apply(LoadPixel<In>(in)));
+        uint32_t value = constant | t.table[0][in[0]] | t.table[1][in[1]];
+        if constexpr (In > 2) {
+            value |= t.table[2][in[2]];
+        }
+        if constexpr (In > 3) {
+            value |= t.table[3][in[3]];
+        }
+        StorePixel<Out>(out, value);
     }
 }
 
@@ -178,7 +185,7 @@ void LookUpPixels(const uint32_t table[256], const uint8_t* in, uint8_t* out, ui
 }
 
 template <uint32_t In>
-void MapPixelsFrom(const PixelMap& map, uint32_t outBytes, const uint8_t* in, uint8_t* out, uint32_t count)
+void MapPixelsFrom(const ByteTables& map, uint32_t outBytes, const uint8_t* in, uint8_t* out, uint32_t count)
 {
     switch (outBytes) {
     case 2: MapPixels<In, 2>(map, in, out, count); break;
@@ -187,9 +194,10 @@ void MapPixelsFrom(const PixelMap& map, uint32_t outBytes, const uint8_t* in, ui
     }
 }
 
-void MapPixelRun(const PixelMap& map, uint32_t inBytes, uint32_t outBytes, const uint8_t* in, uint8_t* out,
+void MapPixelRun(const PixelMap& pixelMap, uint32_t inBytes, uint32_t outBytes, const uint8_t* in, uint8_t* out,
                  uint32_t count)
 {
+    const ByteTables map(pixelMap, inBytes);
     switch (inBytes) {
     case 2: MapPixelsFrom<2>(map, outBytes, in, out, count); break;
     case 3: MapPixelsFrom<3>(map, outBytes, in, out, count); break;
@@ -293,6 +301,34 @@ void GivePalette(NiPixelData& target, const NiPixelData& source)
     target.SetPalette(copy.Get());
 }
 
+// The level below one of upWidth x upHeight pixels: 2 x 2 pixels summed and shifted
+// right by 2; in a one-pixel row or column, two pixels (the next in memory) by 1.
+template <uint32_t Bytes>
+void BoxFilter(const uint8_t* up, uint32_t upWidth, uint32_t upHeight, uint8_t* out)
+{
+    if (upWidth == 1 || upHeight == 1) {
+        const uint32_t count = (upWidth == 1 ? upHeight : upWidth) / 2;
+        for (uint32_t i = 0; i < count * Bytes; i += Bytes) {
+            for (uint32_t c = 0; c < Bytes; ++c) {
+                out[i + c] = uint8_t((up[2 * i + c] + up[2 * i + Bytes + c]) >> 1);
+            }
+        }
+        return;
+    }
+    const size_t row = size_t(upWidth) * Bytes;
+    const uint32_t width = upWidth / 2;
+    for (uint32_t y = 0; y < upHeight / 2; ++y) {
+        const uint8_t* top = up + 2 * y * row;
+        const uint8_t* bottom = top + row;
+        for (uint32_t i = 0; i < width * Bytes; i += Bytes, out += Bytes) {
+            for (uint32_t c = 0; c < Bytes; ++c) {
+                out[c] = uint8_t((top[2 * i + c] + top[2 * i + Bytes + c] + bottom[2 * i + c] +
+                                  bottom[2 * i + Bytes + c]) >> 2);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 NiFileImageTranslator::NiFileImageTranslator()
@@ -389,23 +425,10 @@ NiRefPtr<NiPixelData> NiFileImageTranslator::MakeMipmaps(const NiPixelData& sour
     for (uint32_t level = 1; level < levels; ++level) {
         const uint32_t upWidth = chain->Width(level - 1);
         const uint32_t upHeight = chain->Height(level - 1);
-        const uint8_t* up = chain->LevelPixels(level - 1);
-        uint8_t* out = chain->LevelPixels(level);
-        const uint32_t w = chain->Width(level);
-        const uint32_t h = chain->Height(level);
-        // In a one-pixel row or column the second pixel summed is the next in memory.
-        const uint32_t down = upWidth * bytes;
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x, out += bytes) {
-                const uint8_t* p = up + (size_t(upHeight > 1 ? 2 * y : y) * upWidth + (upWidth > 1 ? 2 * x : x)) * bytes;
-                for (uint32_t c = 0; c < bytes; ++c) {
-                    if (upWidth > 1 && upHeight > 1) {
-                        out[c] = uint8_t((p[c] + p[c + bytes] + p[c + down] + p[c + down + bytes]) >> 2);
-                    } else {
-                        out[c] = uint8_t((p[c] + p[c + bytes]) >> 1);
-                    }
-                }
-            }
+        if (bytes == 3) {
+            BoxFilter<3>(chain->LevelPixels(level - 1), upWidth, upHeight, chain->LevelPixels(level));
+        } else {
+            BoxFilter<4>(chain->LevelPixels(level - 1), upWidth, upHeight, chain->LevelPixels(level));
         }
     }
     chain->RaiseRevision();
