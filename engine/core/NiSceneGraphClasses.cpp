@@ -16,6 +16,8 @@
 #include "engine/core/NiSpotLight.h"
 #include "engine/core/NiSpecularProperty.h"
 #include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiTextureEffect.h"
+#include "engine/core/NiTexturingProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiWireframeProperty.h"
 #include "engine/core/NiZBufferProperty.h"
@@ -42,6 +44,8 @@ const NiStreamClass kClasses[] = {
     {"NiDirectionalLight", &NiDirectionalLight::CreateFromStream},
     {"NiPointLight", &NiPointLight::CreateFromStream},
     {"NiSpotLight", &NiSpotLight::CreateFromStream},
+    {"NiTexturingProperty", &NiTexturingProperty::CreateFromStream},
+    {"NiTextureEffect", &NiTextureEffect::CreateFromStream},
 };
 
 }  // namespace
