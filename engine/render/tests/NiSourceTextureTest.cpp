@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureEffect.h"
+#include "engine/core/NiTexturingProperty.h"
 #include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/render/NiBltSource.h"
 #include "engine/render/NiRenderClasses.h"
@@ -356,4 +359,78 @@ TEST_F(NiSourceTextureTest, TheCoreMakesSourceTexturesThroughTheInstalledMaker)
     NiRefPtr<NiTexture> held = NiTexture::MakeSource(pixels.Get(), NiSourceTexture::DefaultPrefs);
     ASSERT_NE(NiKindCast<NiSourceTexture>(held.Get()), nullptr);
     EXPECT_EQ(NiKindCast<NiSourceTexture>(held.Get())->Pixels(), pixels.Get());
+}
+
+TEST_F(NiSourceTextureTest, TexturingPropertyFromAFileNameHasABilinearBaseMap)
+{
+    NiTexturingProperty named("wall.tga");
+    const NiTexturingSlot* base = named.Slot(NiTexturingProperty::BASE);
+    ASSERT_NE(base, nullptr);
+    auto* texture = NiKindCast<NiSourceTexture>(base->m_spTexture.Get());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->FileName(), "wall.tga");
+    EXPECT_EQ(base->m_eFilter, uint32_t(NiTexturingSlot::FILTER_BILERP));
+    EXPECT_EQ(base->m_eClamp, uint32_t(NiTexturingSlot::WRAP_S_WRAP_T));
+    EXPECT_EQ(base->m_uiTexCoord, 0u);
+    EXPECT_EQ(base->m_sK, -75);
+    EXPECT_FALSE(named.UsesExtraMaps());
+    EXPECT_EQ(named.ApplyMode(), uint32_t(NiTexturingProperty::APPLY_MODULATE));
+    NiTexturingProperty held(SmallPixels().Get());
+    ASSERT_NE(held.Slot(NiTexturingProperty::BASE), nullptr);
+    EXPECT_NE(NiKindCast<NiSourceTexture>(held.Slot(0)->m_spTexture.Get())->Pixels(), nullptr);
+    // A renderer that refuses the texture leaves the property without a base map.
+    NiRecordingRenderer renderer;
+    renderer.Refuse("PrecacheTexture");
+    NiTexturingProperty refused("wall.tga");
+    EXPECT_EQ(refused.Slot(NiTexturingProperty::BASE), nullptr);
+}
+
+TEST_F(NiSourceTextureTest, TexturingAndTextureEffectsRoundTripWithTheirTextures)
+{
+    NiRegisterSceneGraphClasses();
+    NiRefPtr<NiSourceTexture> wall = NiSourceTexture::MakeFromFile("wall.tga");
+    NiRefPtr<NiSourceTexture> held = NiSourceTexture::MakeFromPixels(SmallPixels().Get());
+    NiRefPtr<NiTexturingProperty> texturing = new NiTexturingProperty;
+    texturing->SetSlot(NiTexturingProperty::BASE, std::make_unique<NiTexturingSlot>(wall.Get(), 3, 1));
+    texturing->SetSlot(NiTexturingProperty::DARK, std::make_unique<NiTexturingSlot>(held.Get(), 0, 2, 1));
+    texturing->SetSlot(NiTexturingProperty::DETAIL, std::make_unique<NiTexturingSlot>(wall.Get(), 1, 3));
+    texturing->SetSlot(NiTexturingProperty::GLOSS, std::make_unique<NiTexturingSlot>(held.Get(), 2, 4));
+    texturing->SetSlot(NiTexturingProperty::GLOW, std::make_unique<NiTexturingSlot>(wall.Get(), 3, 5));
+    NiBumpValues values;
+    values.m_fLumaScale = 2.0f;
+    texturing->SetSlot(NiTexturingProperty::BUMP,
+                       std::make_unique<NiBumpTexturingSlot>(NiTexturingSlot(held.Get(), 0, 0), values));
+    texturing->SetSlot(8, std::make_unique<NiTexturingSlot>(wall.Get(), 3, 0));
+    NiRefPtr<NiTextureEffect> effect = new NiTextureEffect;
+    effect->SetTexture(held.Get());
+    effect->SetTextureMode(NiTextureEffect::PROJECTED_SHADOW);
+    for (NiObject* object : std::initializer_list<NiObject*>{texturing.Get(), effect.Get()}) {
+        SCOPED_TRACE(object->GetTypeRecord()->ClassName());
+        const Bytes file = Save({object});
+        std::vector<NiRefPtr<NiObject>> back = Load(file);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(Save({back[0].Get()}), file);
+    }
+    // Loaded, the slots name the loaded textures: equal to the saved ones, one
+    // object for the file named three times.
+    std::vector<NiRefPtr<NiObject>> back = Load(Save({texturing.Get()}));
+    ASSERT_EQ(back.size(), 1u);
+    auto* loaded = NiKindCast<NiTexturingProperty>(back[0].Get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->DecalCount(), 1u);
+    EXPECT_EQ(loaded->Slot(0)->m_spTexture.Get(), loaded->Slot(2)->m_spTexture.Get());
+    EXPECT_EQ(loaded->Slot(0)->m_spTexture.Get(), loaded->Slot(8)->m_spTexture.Get());
+    EXPECT_TRUE(loaded->Slot(0)->m_spTexture->IsSameAs(wall.Get()));
+    EXPECT_TRUE(loaded->Slot(1)->m_spTexture->IsSameAs(held.Get()));
+    EXPECT_EQ(loaded->Slot(5)->BumpValues(), values);
+    for (uint32_t i = 0; i < texturing->Slots().EndIndex(); ++i) {
+        if (NiTexturingSlot* slot = texturing->Slot(i)) {
+            slot->m_spTexture = loaded->Slot(i)->m_spTexture;
+        }
+    }
+    EXPECT_TRUE(loaded->IsSameAs(texturing.Get()));
+    std::vector<NiRefPtr<NiObject>> effects = Load(Save({effect.Get()}));
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_TRUE(effects[0]->IsSameAs(effect.Get()));
+    EXPECT_TRUE(NiKindCast<NiTextureEffect>(effects[0].Get())->Texture()->IsSameAs(held.Get()));
 }
