@@ -366,18 +366,9 @@ bool NiFileImageTranslator::ConvertInto(NiPixelData& target, const NiPixelData& 
     if (target.Layout().SameAs(source.Layout())) {
         return CopyInto(target, source, level);
     }
-    if (target.Width(0) != source.Width(0) || target.Height(0) != source.Height(0) || target.LevelCount() == 0) {
-        return false;
-    }
     uint32_t first = 0;
-    uint32_t end = target.LevelCount();
-    if (level >= 0) {
-        first = uint32_t(level);
-        end = first + 1;
-        if (first >= target.LevelCount() || first >= source.LevelCount()) {
-            return false;
-        }
-    } else if (source.LevelCount() < target.LevelCount()) {
+    uint32_t end = 0;
+    if (!LevelsToConvert(target, source, level, first, end)) {
         return false;
     }
     const Route route = RouteFor(source.Layout(), target.Layout());

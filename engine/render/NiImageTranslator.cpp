@@ -98,21 +98,27 @@ void NiImageTranslator::CopyPalette(NiPixelData& target, const NiPixelData& sour
     }
 }
 
-bool NiImageTranslator::CopyInto(NiPixelData& target, const NiPixelData& source, int32_t level)
+bool NiImageTranslator::LevelsToConvert(const NiPixelData& target, const NiPixelData& source, int32_t level,
+                                        uint32_t& first, uint32_t& end)
 {
-    if (!target.Layout().SameAs(source.Layout()) || target.Width(0) != source.Width(0) ||
-        target.Height(0) != source.Height(0)) {
+    if (target.Width(0) != source.Width(0) || target.Height(0) != source.Height(0) || target.LevelCount() == 0) {
         return false;
     }
-    uint32_t first = 0;
-    uint32_t end = target.LevelCount();
     if (level >= 0) {
         first = uint32_t(level);
         end = first + 1;
-        if (first >= target.LevelCount() || first >= source.LevelCount()) {
-            return false;
-        }
-    } else if (target.LevelCount() > source.LevelCount()) {
+        return first < target.LevelCount() && first < source.LevelCount();
+    }
+    first = 0;
+    end = target.LevelCount();
+    return source.LevelCount() >= target.LevelCount();
+}
+
+bool NiImageTranslator::CopyInto(NiPixelData& target, const NiPixelData& source, int32_t level)
+{
+    uint32_t first = 0;
+    uint32_t end = 0;
+    if (!target.Layout().SameAs(source.Layout()) || !LevelsToConvert(target, source, level, first, end)) {
         return false;
     }
     if (&target != &source) {

@@ -50,6 +50,11 @@ protected:
     // The reuse pixel data overwritten with the source's levels and palette when it
     // has the same layout, level-0 size and no more levels; false (untouched) otherwise.
     static bool CopyInto(NiPixelData& target, const NiPixelData& source, int32_t level);
+    // The levels [first, end) that a conversion into the target writes: all of the
+    // target's (the source must have as many) for level -1, else that one level,
+    // which both must have; false for different level-0 sizes.
+    static bool LevelsToConvert(const NiPixelData& target, const NiPixelData& source, int32_t level, uint32_t& first,
+                                uint32_t& end);
     // The target's palette made equal to the source's (assigned, or a new copy).
     static void CopyPalette(NiPixelData& target, const NiPixelData& source);
 
