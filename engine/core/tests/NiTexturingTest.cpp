@@ -15,6 +15,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTextureEffect.h"
 #include "engine/core/testing/NiRecordingRenderer.h"
+#include "engine/core/tests/NiSceneTestClasses.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST_F(NiTexturingTest, StreamCasesAcrossVersions)
     const std::vector<float> bump = {2.0f, 0.25f, 0.125f, -0.5f, 0.75f, 1.5f};
     struct Case {
         const char* name;
+        const char* fixture;  // kept as a file: the scene fuzz target's seeds
         std::string version;
         uint32_t word;
         std::vector<Entry> entries;
@@ -154,21 +156,22 @@ TEST_F(NiTexturingTest, StreamCasesAcrossVersions)
     const Entry wrongClass{true, 0, {}};  // names the property itself
     const Case cases[] = {
         // No bump slot yet: the sixth entry is the first decal map.
-        {"3.3.0.12, six entries", "3.3.0.12", 0x0303000Cu, {absent, absent, absent, absent, absent, map}, {6}, {}, 1, 7,
+        {"3.3.0.12, six entries", "texturing-33012-decal.nif", "3.3.0.12", 0x0303000Cu, {absent, absent, absent, absent, absent, map}, {6}, {}, 1, 7,
          false},
-        {"3.3.0.13, bump entry 5", "3.3.0.13", 0x0303000Du, {map, absent, absent, absent, absent, bumpMap}, {0, 5}, {},
+        {"3.3.0.13, bump entry 5", "texturing-33013-bump.nif", "3.3.0.13", 0x0303000Du, {map, absent, absent, absent, absent, bumpMap}, {0, 5}, {},
          0, 7, true},
-        {"N = 9, three decals", "4.0.0.2", 0x04000002u,
+        {"N = 9, three decals", "texturing-three-decals.nif", "4.0.0.2", 0x04000002u,
          {absent, absent, absent, absent, absent, absent, map, map, map}, {6, 7, 8}, {}, 3, 9, false},
         // An old file's ninth entry lands past its nine slots.
-        {"3.3.0.12, N = 9", "3.3.0.12", 0x0303000Cu,
+        {"3.3.0.12, N = 9", "texturing-33012-shifted.nif", "3.3.0.12", 0x0303000Cu,
          {absent, absent, absent, absent, absent, absent, absent, absent, map}, {9}, {}, 1, 10, false},
-        {"a link to no texture", "4.0.0.2", 0x04000002u, {absent, absent, absent, absent, absent, absent, wrongClass, map},
+        {"a link to no texture", "texturing-wrong-link.nif", "4.0.0.2", 0x04000002u, {absent, absent, absent, absent, absent, absent, wrongClass, map},
          {7}, {6}, 1, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes file = PropertyFile(c.version, c.word, uint32_t(c.entries.size()), c.entries);
+        EXPECT_TRUE(FixtureMatches(c.fixture, file));
         NiRefPtr<NiObject> loaded = Load(file);
         ASSERT_TRUE(loaded) << NiStream::LastErrorText();
         auto* p = NiKindCast<NiTexturingProperty>(loaded.Get());
@@ -398,6 +401,7 @@ TEST_F(NiTexturingTest, TextureEffectsCompareStreamAndDie)
     EXPECT_FALSE(a->IsSameAs(b.Get()));
 
     const Bytes saved = Save(a.Get());
+    EXPECT_TRUE(FixtureMatches("texture-effect.nif", saved));
     NiRefPtr<NiObject> loaded = Load(saved);
     ASSERT_TRUE(loaded) << NiStream::LastErrorText();
     auto* back = NiKindCast<NiTextureEffect>(loaded.Get());
