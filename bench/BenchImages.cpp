@@ -4,6 +4,11 @@
 // copy speed of the same machine in the same moment. Readers count the file's
 // bytes, the decoder the decoded image's. Goals: plain BMP and Targa at least 25 %
 // of memcpy, the run-length readers and the decoder at least 10 %.
+//
+// Conversion: the file translator converts 1024 x 1024 images (RGB24 to 5-6-5,
+// RGBA32 to 4-4-4-4, PAL8 to 8-8-8-8, and a full mipmap chain of RGBA32 into
+// 8-8-8-8) into pixel data kept from the first run, as the texture manager does,
+// counted by the bytes written; goal at least 20 % of memcpy.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include "engine/render/NiBMPReader.h"
 #include "engine/render/NiDDSReader.h"
 #include "engine/render/NiDXTDecoder.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "engine/render/NiNIFReader.h"
 #include "engine/render/NiRenderClasses.h"
 #include "engine/render/NiSGIReader.h"
@@ -245,6 +251,49 @@ void DxtDecode(benchmark::State& state, const char* fourCC, uint32_t blockBytes)
         "goal decode_vs_memcpy >= 0.10 (decoded bytes)");
 }
 
+// A source image of the layout with the picture's values (a grey ramp as palette).
+NiRefPtr<NiPixelData> ConversionSource(const NiPixelLayout& layout)
+{
+    NiRefPtr<NiPixelData> source = new NiPixelData(kSide, kSide, layout, 1);
+    const uint32_t bytes = source->BytesPerPixel();
+    for (uint32_t y = 0; y < kSide; ++y) {
+        for (uint32_t x = 0; x < kSide; ++x) {
+            uint8_t* p = source->PixelAt(x, y);
+            for (uint32_t c = 0; c < bytes; ++c) {
+                p[c] = Value(x, y, c);
+            }
+        }
+    }
+    if (layout.IsPalettized()) {
+        NiPalette::Entry entries[NiPalette::kEntries];
+        for (uint32_t i = 0; i < NiPalette::kEntries; ++i) {
+            entries[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0xFF};
+        }
+        source->SetPalette(new NiPalette(entries, false));
+    }
+    return source;
+}
+
+void Convert(benchmark::State& state, const NiPixelLayout* from, const NiPixelLayout* to, bool mipmaps)
+{
+    NiRefPtr<NiPixelData> source = ConversionSource(*from);
+    NiRefPtr<NiFileImageTranslator> translator = new NiFileImageTranslator;
+    NiRefPtr<NiPixelData> first = translator->Convert(source.Get(), *to, nullptr, mipmaps);
+    if (!first) {
+        state.SkipWithError("the conversion failed");
+        return;
+    }
+    Measure(
+        state, first->TotalSize(),
+        [&] {
+            // The texture manager converts into the pixel data it keeps.
+            NiRefPtr<NiPixelData> out = translator->Convert(source.Get(), *to, first.Get(), mipmaps);
+            benchmark::DoNotOptimize(out.Get());
+            return out.Get() == first.Get();
+        },
+        "goal decode_vs_memcpy >= 0.20 (bytes written)");
+}
+
 BENCHMARK(BmpPlain)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TgaPlain)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TgaRunLength)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -255,6 +304,14 @@ BENCHMARK(NifPixels)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DxtDecode, dxt1, "DXT1", 8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DxtDecode, dxt3, "DXT3", 16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DxtDecode, dxt5, "DXT5", 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, rgb24_to_565, &NiPixelLayout::RGB24, &NiFileImageTranslator::RGB565_REDHIGH, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, rgba32_to_4444, &NiPixelLayout::RGBA32, &NiFileImageTranslator::RGBA4444_REDHIGH, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, pal8_to_8888, &NiPixelLayout::PAL8, &NiFileImageTranslator::RGBA8888_REDHIGH, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, mipmap_chain, &NiPixelLayout::RGBA32, &NiFileImageTranslator::RGBA8888_REDHIGH, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/core/NiShadeProperty.h"
 #include "engine/core/NiSpecularProperty.h"
 #include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiTexturingProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiWireframeProperty.h"
 #include "engine/core/NiZBufferProperty.h"
@@ -32,6 +33,7 @@ struct NiDefaultProperties {
         slots[NiProperty::SHADE] = new NiShadeProperty;
         slots[NiProperty::SPECULAR] = new NiSpecularProperty;
         slots[NiProperty::STENCIL] = new NiStencilProperty;
+        slots[NiProperty::TEXTURING] = new NiTexturingProperty;
         slots[NiProperty::VERTEX_COLOR] = new NiVertexColorProperty;
         slots[NiProperty::WIREFRAME] = new NiWireframeProperty;
         slots[NiProperty::ZBUFFER] = new NiZBufferProperty;

@@ -3,9 +3,9 @@
 // instance; a subtree whose objects add no property shares one table.
 //
 // The default instances are made once, before the first table (or by
-// CreateDefaults at start-up), and live until exit. Slot 8, texturing, has no
-// default until the texturing property installs its own (SetDefaultProperty);
-// until then that slot holds no property, which readers take as "no texturing".
+// CreateDefaults at start-up), and live until exit. Slot 8's default is a
+// texturing property without maps; SetDefaultProperty may replace a default, and
+// a slot holding no property reads as "no texturing".
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,8 @@
 #include "engine/core/NiSpecularProperty.h"
 #include "engine/core/NiStencilProperty.h"
 #include "engine/core/NiSwitchNode.h"
+#include "engine/core/NiTextureEffect.h"
+#include "engine/core/NiTexturingProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiWireframeProperty.h"
 #include "engine/core/NiZBufferProperty.h"
@@ -60,6 +62,8 @@ const NiStreamClass kClasses[] = {
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateFromStream},
     {"NiClusterAccumulator", &NiClusterAccumulator::CreateFromStream},
     {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateFromStream},
+    {"NiTexturingProperty", &NiTexturingProperty::CreateFromStream},
+    {"NiTextureEffect", &NiTextureEffect::CreateFromStream},
 };
 
 }  // namespace

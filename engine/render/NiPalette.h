@@ -8,7 +8,7 @@
 
 #include "engine/core/NiObject.h"
 #include "engine/core/NiStream.h"
-#include "engine/render/NiRendererDataChain.h"
+#include "engine/core/NiRendererDataChain.h"
 
 class NiPalette : public NiObject {
     NI_DECLARE_TYPE_RECORD

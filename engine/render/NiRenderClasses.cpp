@@ -1,7 +1,9 @@
 #include "engine/render/NiRenderClasses.h"
 
+#include "engine/render/NiBltSource.h"
 #include "engine/render/NiPalette.h"
 #include "engine/render/NiPixelData.h"
+#include "engine/render/NiSourceTexture.h"
 
 namespace {
 
@@ -9,7 +11,19 @@ namespace {
 const NiStreamClass kClasses[] = {
     {"NiPalette", &NiPalette::CreateFromStream},
     {"NiPixelData", &NiPixelData::CreateFromStream},
+    {"NiSourceTexture", &NiSourceTexture::CreateFromStream},
+    {"NiBltSource", &NiBltSource::CreateFromStream},
 };
+
+NiRefPtr<NiTexture> SourceFromFile(const char* fileName, const NiTexture::FormatPrefs& prefs)
+{
+    return NiSourceTexture::MakeFromFile(fileName, prefs);
+}
+
+NiRefPtr<NiTexture> SourceFromPixels(NiPixelData* pixels, const NiTexture::FormatPrefs& prefs)
+{
+    return NiSourceTexture::MakeFromPixels(pixels, prefs);
+}
 
 }  // namespace
 
@@ -23,4 +37,6 @@ void NiRegisterRenderClasses()
     for (const NiStreamClass& c : kClasses) {
         NiStream::AddClassFactory(c.name, c.factory);
     }
+    // The core makes source textures (the texturing property's constructors) through these.
+    NiTexture::InstallSourceMaker({&SourceFromFile, &SourceFromPixels});
 }

@@ -108,12 +108,8 @@ TEST_F(NiPropertyTest, FreshTablesShareTheDefaultOfEveryKind)
     for (int32_t kind = 0; kind < NiProperty::kKinds; ++kind) {
         EXPECT_EQ(a.Property(kind), NiPropertyTable::DefaultProperty(kind)) << kind;
         EXPECT_EQ(a.Property(kind), b.Property(kind)) << kind;
-        if (kind == NiProperty::TEXTURING) {
-            EXPECT_EQ(a.Property(kind), nullptr);  // until the texturing property installs its default
-        } else {
-            ASSERT_NE(a.Property(kind), nullptr) << kind;
-            EXPECT_EQ(a.Property(kind)->PropertyType(), kind);
-        }
+        ASSERT_NE(a.Property(kind), nullptr) << kind;
+        EXPECT_EQ(a.Property(kind)->PropertyType(), kind);
     }
     EXPECT_EQ(a.Property(-1), nullptr);
     EXPECT_EQ(a.Property(12), nullptr);
@@ -175,6 +171,7 @@ TEST_F(NiPropertyTest, ACopiedTableGivenFogDiffersOnlyInThatSlot)
 
 TEST_F(NiPropertyTest, TheTexturingSlotTakesTheDefaultItIsGiven)
 {
+    const NiRefPtr<NiProperty> standard = NiPropertyTable::DefaultProperty(NiProperty::TEXTURING);
     NiRefPtr<TestTexturing> texturing = new TestTexturing;
     NiPropertyTable::SetDefaultProperty(NiProperty::TEXTURING, texturing.Get());
     NiPropertyTable::SetDefaultProperty(NiProperty::ALPHA, texturing.Get());  // another kind: refused
@@ -184,6 +181,7 @@ TEST_F(NiPropertyTest, TheTexturingSlotTakesTheDefaultItIsGiven)
     NiPropertyTable::SetDefaultProperty(NiProperty::TEXTURING, nullptr);
     table.ResetToDefaults();
     EXPECT_EQ(table.Texturing(), nullptr);
+    NiPropertyTable::SetDefaultProperty(NiProperty::TEXTURING, standard.Get());
 }
 
 TEST_F(NiPropertyTest, FetchMaterialRaisesTheRevisionOncePerChange)

@@ -28,6 +28,8 @@
 #include "engine/core/NiPointLight.h"
 #include "engine/core/NiScreenPolygon.h"
 #include "engine/core/NiSpotLight.h"
+#include "engine/core/NiTextureEffect.h"
+#include "engine/core/NiTexturingProperty.h"
 #include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/core/NiRendererSpecificProperty.h"
 #include "engine/core/NiSceneGraphClasses.h"
@@ -174,6 +176,20 @@ NiRefPtr<NiNode> EveryPropertyTree()
     root->AttachEffect(ambient);
     root->AttachEffect(sun);
     root->AttachEffect(spot);
+
+    // Texturing: a base, the bump slot and a decal (no textures: the core streams
+    // none of its own); a fog-map texture effect affecting nothing.
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetApplyMode(NiTexturingProperty::APPLY_DECAL);
+    texturing->SetSlot(NiTexturingProperty::BASE, std::make_unique<NiTexturingSlot>(
+                                                      nullptr, NiTexturingSlot::CLAMP_S_WRAP_T, NiTexturingSlot::FILTER_BILERP));
+    texturing->SetSlot(NiTexturingProperty::BUMP, std::make_unique<NiBumpTexturingSlot>());
+    texturing->SetSlot(7, std::make_unique<NiTexturingSlot>());
+    branch->AddProperty(texturing);
+    auto* fogMap = new NiTextureEffect;
+    fogMap->SetTextureMode(NiTextureEffect::FOG_MAP);
+    fogMap->SetPlaneEnabled(true);
+    branch->PutChildAt(6, fogMap);
     return root;
 }
 

@@ -161,7 +161,9 @@ void TestLeaf::ComputeWorldBound()
 void TestLeaf::Display(NiCamera*)
 {
     std::string entry = Name() != nullptr ? Name() : "?";
-    if (table && table->Texturing() == nullptr) {
+    // The default texturing (no maps) counts as none.
+    if (table && (table->Texturing() == nullptr ||
+                  table->Texturing() == NiPropertyTable::DefaultProperty(NiProperty::TEXTURING))) {
         entry += " untextured";
     }
     DisplayLog().push_back(entry);

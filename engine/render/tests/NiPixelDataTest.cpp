@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/NiRendererDataChain.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/render/NiPalette.h"
 #include "engine/render/NiRenderClasses.h"
-#include "engine/render/NiRendererDataChain.h"
 #include "engine/render/tests/NiImageFixtures.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // The per-renderer data that palettes, textures and blit sources carry: one
 // object for each renderer that has prepared the engine object, in a chain the
 // engine object owns. Renderers derive their data from NiChainedRendererData, which
-// is the renderer data their prepare operations hand back.
+// is the renderer data their prepare operations hand back. Images (textures, blit
+// sources) take their size from their first renderer's data once it exists.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/NiRendererSpecificProperty.h"
@@ -18,6 +20,10 @@ public:
 
     const NiRenderer* Renderer() const { return m_pkRenderer; }
     NiChainedRendererData* Next() const { return m_pkNext.get(); }
+
+    // The size of the device image the data stands for; 0 for data without one.
+    virtual uint32_t Width() const { return 0; }
+    virtual uint32_t Height() const { return 0; }
 
 private:
     friend class NiRendererDataChain;

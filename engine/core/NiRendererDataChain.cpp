@@ -1,4 +1,4 @@
-#include "engine/render/NiRendererDataChain.h"
+#include "engine/core/NiRendererDataChain.h"
 
 NiChainedRendererData* NiRendererDataChain::Find(const NiRenderer* renderer) const
 {
