@@ -189,7 +189,7 @@ NiRefPtr<NiNode> EveryPropertyTree()
     auto* fogMap = new NiTextureEffect;
     fogMap->SetTextureMode(NiTextureEffect::FOG_MAP);
     fogMap->SetPlaneEnabled(true);
-    branch->PutChildAt(6, fogMap);
+    branch->PutChildAt(7, fogMap);
     return root;
 }
 
