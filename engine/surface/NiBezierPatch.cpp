@@ -202,13 +202,6 @@ void NiBezierPatch::PrepareOutputArrays()
     m_usOutputTriangles = 0;
 }
 
-void NiBezierPatch::AppendTriangle(uint16_t a, uint16_t b, uint16_t c)
-{
-    m_pkTriangles->Append(a);
-    m_pkTriangles->Append(b);
-    m_pkTriangles->Append(c);
-}
-
 void NiBezierPatch::FinishTessellation()
 {
     m_usOutputVertices = uint16_t(Within16(m_pkPositions->Count()));

@@ -204,7 +204,12 @@ protected:
     void FinishTessellation();
     // Sets the expected counts and prepares the output arrays.
     void AnnounceOutput(uint32_t vertices, uint32_t triangles);
-    void AppendTriangle(uint16_t a, uint16_t b, uint16_t c);
+    void AppendTriangle(uint16_t a, uint16_t b, uint16_t c)
+    {
+        m_pkTriangles->Append(a);
+        m_pkTriangles->Append(b);
+        m_pkTriangles->Append(c);
+    }
 
     NiRefPtr<NiPropertyTable> m_spPropertyTable;
     NiRefPtr<NiEffectListSet> m_spEffectLists;

@@ -55,7 +55,27 @@ protected:
 template <uint32_t D>
 void NiBezierTriangle::TriangleBasis(float u, float v)
 {
-    // The multinomial factors d! / (i! j! k!) in control-point order.
+    static_assert(D >= 2 && D <= 4);
+    const float w = 1.0f - u - v;
+    float* b = m_pfBasis.get();
+    // The weights written out (the innermost loop of tessellation), in index order.
+    if constexpr (D == 2) {
+        b[0] = w * w, b[1] = 2 * u * w, b[2] = u * u, b[3] = 2 * v * w, b[4] = 2 * u * v, b[5] = v * v;
+    } else if constexpr (D == 3) {
+        const float uu = u * u, vv = v * v, ww = w * w;
+        b[0] = ww * w, b[1] = 3 * u * ww, b[2] = 3 * uu * w, b[3] = uu * u, b[4] = 3 * v * ww;
+        b[5] = 6 * u * v * w, b[6] = 3 * uu * v, b[7] = 3 * vv * w, b[8] = 3 * u * vv, b[9] = vv * v;
+    } else {
+        const float uu = u * u, vv = v * v, ww = w * w;
+        b[0] = ww * ww, b[1] = 4 * u * ww * w, b[2] = 6 * uu * ww, b[3] = 4 * uu * u * w, b[4] = uu * uu;
+        b[5] = 4 * v * ww * w, b[6] = 12 * u * v * ww, b[7] = 12 * uu * v * w, b[8] = 4 * uu * u * v;
+        b[9] = 6 * vv * ww, b[10] = 12 * u * vv * w, b[11] = 6 * uu * vv, b[12] = 4 * vv * v * w;
+        b[13] = 4 * u * vv * v, b[14] = vv * vv;
+    }
+    if (m_pkNormals == nullptr) {
+        return;
+    }
+    // The exact partial derivatives of f u^i v^j w^k with dw/du = dw/dv = -1.
     constexpr auto kFactors = [] {
         struct Table {
             float f[(D + 1) * (D + 2) / 2];
@@ -73,7 +93,6 @@ void NiBezierTriangle::TriangleBasis(float u, float v)
         }
         return t;
     }();
-    const float w = 1.0f - u - v;
     float pu[D + 1];
     float pv[D + 1];
     float pw[D + 1];
@@ -83,22 +102,16 @@ void NiBezierTriangle::TriangleBasis(float u, float v)
         pv[e] = pv[e - 1] * v;
         pw[e] = pw[e - 1] * w;
     }
-    float* basis = m_pfBasis.get();
-    const bool derivatives = m_pkNormals != nullptr;
     uint32_t index = 0;
     for (uint32_t j = 0; j <= D; ++j) {
         for (uint32_t i = 0; i + j <= D; ++i, ++index) {
             const uint32_t k = D - i - j;
             const float f = kFactors.f[index];
-            basis[index] = f * pu[i] * pv[j] * pw[k];
-            if (derivatives) {
-                // d/du of u^i v^j w^k with dw/du = -1, and likewise along v.
-                const float dk = k > 0 ? float(k) * pu[i] * pv[j] * pw[k - 1] : 0.0f;
-                const float di = i > 0 ? float(i) * pu[i - 1] * pv[j] * pw[k] : 0.0f;
-                const float dj = j > 0 ? float(j) * pu[i] * pv[j - 1] * pw[k] : 0.0f;
-                m_pfBasisU[index] = f * (di - dk);
-                m_pfBasisV[index] = f * (dj - dk);
-            }
+            const float dk = k > 0 ? float(k) * pu[i] * pv[j] * pw[k - 1] : 0.0f;
+            const float di = i > 0 ? float(i) * pu[i - 1] * pv[j] * pw[k] : 0.0f;
+            const float dj = j > 0 ? float(j) * pu[i] * pv[j - 1] * pw[k] : 0.0f;
+            m_pfBasisU[index] = f * (di - dk);
+            m_pfBasisV[index] = f * (dj - dk);
         }
     }
 }
