@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/surface/tests/NiSurfaceTestSupport.h"
@@ -216,4 +217,88 @@ TEST(NiBezierShapeTest, TheGridCacheStampSkipsZero)
     }
     // 65535 steps over the stamps 1 to 65535 come back to the start.
     EXPECT_EQ(cache.Stamp(), start);
+}
+
+namespace {
+
+// The Bernstein weight d! / (i! j! k!) u^i v^j w^k from its definition.
+float Multinomial(uint32_t d, uint32_t i, uint32_t j, float u, float v)
+{
+    auto fact = [](uint32_t x) {
+        float f = 1.0f;
+        for (uint32_t y = 2; y <= x; ++y) {
+            f *= float(y);
+        }
+        return f;
+    };
+    const uint32_t k = d - i - j;
+    return fact(d) / (fact(i) * fact(j) * fact(k)) * std::pow(u, float(i)) * std::pow(v, float(j)) *
+           std::pow(1.0f - u - v, float(k));
+}
+
+template <class T>
+void CheckTriangleBasis(uint32_t d)
+{
+    auto patch = Made<T>(TriangleNet(d), true);
+    const float u = 0.3f, v = 0.45f, h = 1e-3f;
+    std::vector<float> plusU, minusU, plusV, minusV;
+    auto weights = [&](float a, float b) {
+        patch->ComputeBasis(a, b);
+        return std::vector<float>(patch->BasisWeights(), patch->BasisWeights() + patch->ControlPointCount());
+    };
+    plusU = weights(u + h, v);
+    minusU = weights(u - h, v);
+    plusV = weights(u, v + h);
+    minusV = weights(u, v - h);
+    patch->ComputeBasis(u, v);
+    uint32_t index = 0;
+    for (uint32_t j = 0; j <= d; ++j) {
+        for (uint32_t i = 0; i + j <= d; ++i, ++index) {
+            EXPECT_NEAR(patch->BasisWeights()[index], Multinomial(d, i, j, u, v), 1e-5f) << d << " " << index;
+            // Central differences of the weights themselves.
+            EXPECT_NEAR(patch->BasisWeightsU()[index], (plusU[index] - minusU[index]) / (2 * h), 2e-3f) << index;
+            EXPECT_NEAR(patch->BasisWeightsV()[index], (plusV[index] - minusV[index]) / (2 * h), 2e-3f) << index;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(NiBezierShapeTest, TriangleWeightsAreTheBernsteinPolynomialsAndTheirDerivatives)
+{
+    CheckTriangleBasis<NiBezierTriangle2>(2);
+    CheckTriangleBasis<NiBezierTriangle3>(3);
+    CheckTriangleBasis<NiBezierTriangle4>(4);
+    // Degree 2 along u, as written out: -2w, 2w - 2u, 2u, -2v, 2v, 0 at (0.3, 0.45).
+    auto t2 = Made<NiBezierTriangle2>(TriangleNet(2), true);
+    t2->ComputeBasis(0.3f, 0.45f);
+    const float w = 0.25f;
+    const float expected[6] = {-2 * w, 2 * w - 0.6f, 0.6f, -0.9f, 0.9f, 0.0f};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(t2->BasisWeightsU()[k], expected[k], 1e-5f) << k;
+    }
+}
+
+TEST(NiBezierShapeTest, RectangleWeightsAreTensorProductsAndTheirDerivatives)
+{
+    auto r3 = Made<NiBezierRectangle3>(RectangleNet(3), true);
+    const float u = 0.2f, v = 0.7f;
+    auto b = [](int i, float t) {
+        const float s = 1 - t;
+        const float values[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+        return values[i];
+    };
+    auto db = [](int i, float t) {
+        const float s = 1 - t;
+        const float values[4] = {-3 * s * s, 3 * s * s - 6 * t * s, 6 * t * s - 3 * t * t, 3 * t * t};
+        return values[i];
+    };
+    r3->ComputeBasis(u, v);
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(r3->BasisWeights()[4 * j + i], b(i, u) * b(j, v), 1e-6f);
+            EXPECT_NEAR(r3->BasisWeightsU()[4 * j + i], db(i, u) * b(j, v), 1e-5f);
+            EXPECT_NEAR(r3->BasisWeightsV()[4 * j + i], b(i, u) * db(j, v), 1e-5f);
+        }
+    }
 }
