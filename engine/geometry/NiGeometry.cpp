@@ -39,13 +39,30 @@ NiEffectListSet* NiGeometry::CachedEffectLists()
 
 void NiGeometry::BindStates(NiRenderer* renderer)
 {
+    BindStates(renderer, m_spPropertyTable.Get(), m_spEffectLists.Get());
+}
+
+void NiGeometry::BindStates(NiRenderer* renderer, NiPropertyTable* table, NiEffectListSet* lists)
+{
     if (renderer == nullptr) {
         return;
     }
-    if (m_spPropertyTable) {
-        renderer->SetCurrentPropertyTable(m_spPropertyTable.Get());
+    if (table != nullptr) {
+        renderer->SetCurrentPropertyTable(table);
     }
-    renderer->SetCurrentEffectLists(m_spEffectLists.Get());
+    renderer->SetCurrentEffectLists(lists);
+}
+
+NiEffectListSet* NiGeometry::ShareEffectLists(NiEffectListSet* set)
+{
+    if (set == nullptr) {
+        return nullptr;
+    }
+    NiRefPtr<NiEffectListSet>& cache = EffectListCache();
+    if (!set->Equals(cache.Get())) {
+        cache = set;
+    }
+    return cache.Get();
 }
 
 bool NiGeometry::BeginDisplay(NiCamera* camera)
@@ -246,17 +263,7 @@ void NiGeometry::ApplyPropertyTable(NiPropertyTable* table)
 
 void NiGeometry::ApplyEffectLists(NiEffectListSet* set)
 {
-    if (set == nullptr) {
-        m_spEffectLists = nullptr;
-        return;
-    }
-    NiRefPtr<NiEffectListSet>& cache = EffectListCache();
-    if (set->Equals(cache.Get())) {
-        m_spEffectLists = cache;
-        return;
-    }
-    m_spEffectLists = set;
-    cache = set;
+    m_spEffectLists = ShareEffectLists(set);
 }
 
 // ---- Stream ------------------------------------------------------------------------

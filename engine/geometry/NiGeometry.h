@@ -42,6 +42,11 @@ public:
 
     // The effect-list cache shared by every geometry (a counted reference).
     static NiEffectListSet* CachedEffectLists();
+    // The same binding for any drawable leaf that keeps its own table and lists.
+    static void BindStates(NiRenderer* renderer, NiPropertyTable* table, NiEffectListSet* lists);
+    // What a drawable leaf keeps for the lists the effect pass hands it: the cached
+    // set when it equals them, else the lists themselves, which are cached; null for null.
+    static NiEffectListSet* ShareEffectLists(NiEffectListSet* set);
 
     // ---- Virtual operations ---------------------------------------------------------
 

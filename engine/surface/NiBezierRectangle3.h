@@ -1,0 +1,19 @@
+// The bicubic Bezier rectangle: 4 x 4 control points.
+#pragma once
+
+#include "engine/surface/NiBezierRectangle.h"
+
+class NiBezierRectangle3 : public NiBezierRectangle {
+    NI_DECLARE_TYPE_RECORD
+    NI_DECLARE_STREAM_FACTORY
+public:
+    static constexpr uint16_t kControlPoints = 16;
+
+    void ComputeBasis(float u, float v) override { RectangleBasis<3>(u, v); }
+
+    NiObject* MakeCopy() override;
+    // The control-point count must be 16; a stand-alone patch is then tessellated.
+    bool ReadFromStream(NiStream& stream) override;
+    void CollectDebugStrings(NiDebugStrings& lines) const override;
+};
+NI_REGISTER_STREAM_CLASS(NiBezierRectangle3)

@@ -1,0 +1,19 @@
+// The cubic Bezier triangle: 10 control points.
+#pragma once
+
+#include "engine/surface/NiBezierTriangle.h"
+
+class NiBezierTriangle3 : public NiBezierTriangle {
+    NI_DECLARE_TYPE_RECORD
+    NI_DECLARE_STREAM_FACTORY
+public:
+    static constexpr uint16_t kControlPoints = 10;
+
+    void ComputeBasis(float u, float v) override { TriangleBasis<3>(u, v); }
+
+    NiObject* MakeCopy() override;
+    // The control-point count must be 10; a stand-alone patch is then tessellated.
+    bool ReadFromStream(NiStream& stream) override;
+    void CollectDebugStrings(NiDebugStrings& lines) const override;
+};
+NI_REGISTER_STREAM_CLASS(NiBezierTriangle3)

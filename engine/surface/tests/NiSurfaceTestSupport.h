@@ -1,0 +1,109 @@
+// Builders for the curved-surface tests: a concrete patch class opened so that a
+// test can hand it control data and tessellate it, and the flat control nets
+// whose worked points the tests check.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/surface/NiBezierRectangle2.h"
+#include "engine/surface/NiBezierRectangle3.h"
+#include "engine/surface/NiBezierTriangle2.h"
+#include "engine/surface/NiBezierTriangle3.h"
+#include "engine/surface/NiBezierTriangle4.h"
+
+template <class T>
+class Open : public T {
+public:
+    // Stand-alone control data (copied), tessellated at the level.
+    void Give(const std::vector<NiVec3>& points, const std::vector<NiVec2>& textures = {},
+              const std::vector<NiFloatRgba>& colours = {}, uint8_t level = 0)
+    {
+        this->SetOwnControlData(uint16_t(points.size()), Copy(points), Copy(textures), Copy(colours));
+        this->m_ucLevel = level;
+        this->Retessellate(level);
+    }
+    // An indexed patch over the indices; its arrays come from SetSharedControlArrays.
+    void GiveIndices(const std::vector<uint16_t>& indices, uint16_t textureSets = 0, uint16_t stride = 0)
+    {
+        const uint32_t n = uint32_t(indices.size());
+        this->m_usControlPoints = uint16_t(n);
+        this->m_pusIndex.reset(Copy(indices));
+        this->m_pfBasis.reset(new float[n]());
+        this->m_pfBasisU.reset(new float[n]());
+        this->m_pfBasisV.reset(new float[n]());
+        this->m_usTextureSets = textureSets;
+        this->m_usTextureStride = stride;
+    }
+    void SetNeighbour(uint32_t edge, uint32_t index, int16_t code)
+    {
+        this->m_kNeighbours.index[edge] = index;
+        this->m_kNeighbours.code[edge] = code;
+    }
+    void SetDegreeField(uint16_t degree) { this->m_usDegree = degree; }
+
+    // The position (and normal, when kept) the patch evaluates at (u, v), appended
+    // to its output after the tessellation's own vertices.
+    NiVec3 PointAt(float u, float v)
+    {
+        // The append may move the block: read it afterwards.
+        const uint32_t i = this->EmitVertex(u, v);
+        return this->OutputPositions()[i];
+    }
+    NiVec3 NormalAt(float u, float v)
+    {
+        const uint32_t i = this->EmitVertex(u, v);
+        return this->OutputNormals()[i];
+    }
+
+private:
+    template <class E>
+    static E* Copy(const std::vector<E>& values)
+    {
+        if (values.empty()) {
+            return nullptr;
+        }
+        E* block = new E[values.size()];
+        for (size_t i = 0; i < values.size(); ++i) {
+            block[i] = values[i];
+        }
+        return block;
+    }
+};
+
+// A triangle net of degree d at (i/d, j/d, 0), in control-point order, with the
+// points of the listed indices raised to z = 1.
+inline std::vector<NiVec3> TriangleNet(uint32_t d, std::vector<uint32_t> raised = {})
+{
+    std::vector<NiVec3> points;
+    for (uint32_t j = 0; j <= d; ++j) {
+        for (uint32_t i = 0; i + j <= d; ++i) {
+            points.emplace_back(float(i) / float(d), float(j) / float(d), 0.0f);
+        }
+    }
+    for (uint32_t k : raised) {
+        points[k].z = 1.0f;
+    }
+    return points;
+}
+
+// A rectangle net of degree d at (i/d, j/d, 0), row by row, with points raised.
+inline std::vector<NiVec3> RectangleNet(uint32_t d, std::vector<uint32_t> raised = {})
+{
+    std::vector<NiVec3> points;
+    for (uint32_t j = 0; j <= d; ++j) {
+        for (uint32_t i = 0; i <= d; ++i) {
+            points.emplace_back(float(i) / float(d), float(j) / float(d), 0.0f);
+        }
+    }
+    for (uint32_t k : raised) {
+        points[k].z = 1.0f;
+    }
+    return points;
+}
+
+inline bool Near(const NiVec3& a, const NiVec3& b, float tolerance = 1e-4f)
+{
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
+}
