@@ -174,11 +174,9 @@ public:
     // Patches take part in no collision query.
     bool ProbeContact(float, NiCollisionSide&, NiCollisionSide&) override { return false; }
     int32_t ReportContacts(float, NiCollisionSide&, NiCollisionSide&) override { return 0; }
-#if VX_PATCH_PICK
     // Bounds only: one result naming the patch. Otherwise every output triangle the
     // ray meets in model space gives a result (all of them, not only the nearest).
     bool PickWithRay(const NiVec3& origin, const NiVec3& direction, NiPickQuery& query) override;
-#endif
     void ComputeWorldXform() override;
     void ComputeWorldBound() override;
 

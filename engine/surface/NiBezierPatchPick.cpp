@@ -1,7 +1,6 @@
 // The patch's ray pick: the bound, then every output triangle in model space.
 #include "engine/surface/NiBezierPatch.h"
 
-#if VX_PATCH_PICK
 
 #include "engine/core/NiCollision.h"
 #include "engine/geometry/NiTriBasedGeom.h"
@@ -83,4 +82,3 @@ bool NiBezierPatch::PickWithRay(const NiVec3& origin, const NiVec3& direction, N
     return hit;
 }
 
-#endif

@@ -3,7 +3,8 @@
 // stream; 2 writes the rest as a compressed scene file unchanged (damaged
 // compressed data). Every top-level object of a scene that loads is updated,
 // its property and effect passes run, drawn through a camera onto a silent
-// recording renderer, copied by streaming and compared with its copy; then the
+// recording renderer, its meshes collided and picked by trees and by triangles,
+// copied by streaming and compared with its copy; then the
 // scene is saved, and released.
 #include <zlib.h>
 
@@ -21,6 +22,8 @@
 #include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/geometry/NiGeometryClasses.h"
 #include "engine/render/NiRenderClasses.h"
+#include "engine/surface/NiSurfaceClasses.h"
+#include "fuzz/FuzzSceneCollision.h"
 #include "fuzz/support/FuzzSupport.h"
 
 namespace {
@@ -34,6 +37,7 @@ void RegisterEveryClass()
     NiRegisterGeometryClasses();
     NiRegisterAnimationClasses();
     NiRegisterRenderClasses();
+    NiRegisterSurfaceClasses();
 }
 
 const char kCompressedName[] = "scene.znf";  // ".z" at the start of the extension: inflated
@@ -94,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             camera->SetScene(object);
             camera->SetRenderer(renderer.Get());
             camera->RenderScene();
+            FuzzSceneCollision(object);
         }
         NiRefPtr<NiObject> copy = root->CopyByStreaming();
         if (copy) {

@@ -5,7 +5,6 @@
 
 #include "engine/surface/NiBezierPatch.h"
 
-#if VX_PATCH_PICK
 
 #include "engine/core/NiCollision.h"
 #include "engine/surface/tests/NiSurfaceTestSupport.h"
@@ -133,4 +132,3 @@ TEST(NiSurfacePickTest, CulledAndZeroScalePatchesAreNotHit)
     EXPECT_EQ(triangles.results.EndIndex(), 0u);
 }
 
-#endif
