@@ -499,6 +499,10 @@ int32_t BinkCopyToBuffer(HBINK bink, void* dest, int32_t destPitch, uint32_t des
     AVFrame* picture = movie->frame;
     int width = int(bink->Width);
     int height = int(bink->Height);
+    // A damaged stream may decode a picture the converter cannot read (it would abort).
+    if (picture->width < 1 || picture->height < 1 || !sws_isSupportedInput(AVPixelFormat(picture->format))) {
+        return -1;
+    }
     movie->scaler = sws_getCachedContext(movie->scaler, picture->width, picture->height,
                                          AVPixelFormat(picture->format), width, height, target, SWS_POINT, nullptr,
                                          nullptr, nullptr);

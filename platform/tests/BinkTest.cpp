@@ -253,3 +253,31 @@ TEST(BinkSurfaceType, OnlyPlainRgbLayoutsAreWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged movie whose decoded picture has a layout the converter cannot read
+// (found by fuzzing): every copy fails cleanly instead of aborting the process.
+TEST(BinkDamaged, AnUnreadablePictureLayoutFailsTheCopy)
+{
+    std::ifstream in(std::string(VX_SOURCE_DIR) + "/fuzz/movie/regressions/unreadable-picture-format.mkv",
+                     std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    HBINK bink = BinkOpenMemory(bytes.data(), bytes.size());
+    ASSERT_NE(bink, nullptr) << BinkGetError();
+    std::vector<uint32_t> screen(64 * 48);
+    int copied = 0;
+    int refused = 0;
+    for (uint32_t f = 0; f < bink->Frames; ++f) {
+        if (BinkDoFrame(bink) == 0) {
+            const int32_t result = BinkCopyToBuffer(bink, screen.data(), 64 * 4, 48, 0, 0, BINKSURFACE32);
+            (result == 0 ? copied : refused) += 1;
+        }
+        BinkNextFrame(bink);
+    }
+    EXPECT_GT(refused, 0);
+    BinkClose(bink);
+}
+
+}  // namespace
