@@ -272,6 +272,29 @@ TEST_F(NiDX7RendererDrawTest, UnchangedDataIsPackedOncePerRevision)
     EXPECT_EQ(m_renderer->CachedGeometryCount(), 0u);
 }
 
+TEST_F(NiDX7RendererDrawTest, AGrownDataObjectOutgrowsItsCachedBuffer)
+{
+    NiRefPtr<NiTriShapeData> quad = Quad(-5.0f, 0.0f, 5.0f, kRed);
+    Begin();
+    m_renderer->DrawTriShape(quad.Get(), nullptr, m_identity, m_bound);
+    // Eight vertices now: the two quads side by side.
+    NiVec3* p = new NiVec3[8]{{-5, -5, 5}, {0, -5, 5}, {0, 5, 5}, {-5, 5, 5},
+                              {0, -5, 5},  {5, -5, 5}, {5, 5, 5}, {0, 5, 5}};
+    NiFloatRgba* c = new NiFloatRgba[8]{kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue};
+    quad->ReplaceArrays(8, p, nullptr, c, nullptr);
+    uint16_t* old = quad->TriList();
+    quad->SetTriangleList(4, new uint16_t[12]{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    delete[] old;
+    NiRenderer::TakeMeshError();
+    m_renderer->DrawTriShape(quad.Get(), nullptr, m_identity, m_bound);
+    m_renderer->EndFrame();
+    EXPECT_TRUE(Logged("MESHERR:GetVertexBuffer: Cached BufferTooSmall! (vbvcnt=4)<(uiActiveVerts=8)"));
+    EXPECT_TRUE(NiRenderer::TakeMeshError());
+    // Refilled into a buffer of its own size, so the whole object shows.
+    EXPECT_EQ(Pixel(8, 24), 0xFF0000u);
+    EXPECT_EQ(Pixel(56, 24), 0x0000FFu);
+}
+
 TEST_F(NiDX7RendererDrawTest, ALostSurfaceIsRecoveredAtTheNextFrame)
 {
     NiRefPtr<NiTriShapeData> quad = Quad(-5.0f, 5.0f, 5.0f, kRed);
