@@ -310,6 +310,26 @@ TEST_F(NiDX7RendererDrawTest, ALostSurfaceIsRecoveredAtTheNextFrame)
     m_renderer->EndFrame();
 }
 
+TEST_F(NiDX7RendererDrawTest, RenderTargetsAreRefusedInAFrameAndRecoverWhenLost)
+{
+    EXPECT_TRUE(m_renderer->SetRenderTarget(nullptr));
+    m_renderer->StartFrame(nullptr);
+    EXPECT_FALSE(m_renderer->SetRenderTarget(nullptr));
+    m_renderer->EndFrame();
+    // Lost: recovered first, then the device is pointed at the back buffer.
+    PlatDrawLoseSurfaces();
+    PlatRecorderStart();
+    EXPECT_TRUE(m_renderer->SetRenderTarget(nullptr));
+    PlatRecorderStop();
+    EXPECT_TRUE(Logged("NI D3D Renderer: (Runtime): Recovered from Alt-Tab or minimization of application\n"));
+    EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::SetRenderTarget(surface, 0x0)"), 1u);
+    // A failed recovery answers false and keeps the target.
+    PlatDrawLoseSurfaces();
+    PlatFailCall("IDirectDrawSurface7::Restore", 1, DDERR_GENERIC, 1);
+    EXPECT_FALSE(m_renderer->SetRenderTarget(nullptr));
+    EXPECT_NE(m_renderer->CurrentFramebuffer(), nullptr);
+}
+
 TEST_F(NiDX7RendererDrawTest, AFailedRestoreSkipsTheFrame)
 {
     PlatDrawLoseSurfaces();
