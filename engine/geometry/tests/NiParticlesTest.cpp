@@ -10,6 +10,7 @@
 #include "engine/core/NiPointLight.h"
 #include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureEffect.h"
 #include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/core/tests/NiSceneTestClasses.h"
 #include "engine/geometry/NiGeometryClasses.h"
@@ -21,15 +22,6 @@
 #include "engine/geometry/tests/NiGeometryTestSupport.h"
 
 namespace {
-
-// A texture effect reduced to its mode, which is how the effect lists file it.
-class LitTestTextureEffect : public NiDynamicEffect {
-    NI_DECLARE_TYPE_RECORD
-public:
-    int32_t EffectType() const override { return TEXTURE_EFFECT; }
-    uint32_t TextureMode() const override { return 0; }
-};
-NI_IMPLEMENT_TYPE_RECORD(LitTestTextureEffect, NiDynamicEffect)
 
 // Three mesh particles: particle k at (k, 0, 0) with colour (k, 0, 0, 1), normal
 // (0, 0, k), size k + 1, rotation (k + 1, 0, 0, 0) and a mesh named "mk".
@@ -265,10 +257,15 @@ TEST_F(NiParticlesTest, DisplaySequencesThroughTheRenderer)
 TEST_F(NiParticlesTest, ParticlesAndLinesAreLitButNeverTextured)
 {
     NiRefPtr<NiPointLight> light = new NiPointLight;
-    NiRefPtr<LitTestTextureEffect> texture = new LitTestTextureEffect;
+    NiRefPtr<NiTextureEffect> projected = new NiTextureEffect;
+    projected->SetTextureMode(NiTextureEffect::PROJECTED_LIGHT);
+    NiRefPtr<NiTextureEffect> environment = new NiTextureEffect;
+    environment->SetTextureMode(NiTextureEffect::ENVIRONMENT_MAP);
     NiRefPtr<NiEffectListSet> mixed = new NiEffectListSet;
     mixed->AddEffect(light.Get());
-    mixed->AddEffect(texture.Get());
+    mixed->AddEffect(projected.Get());
+    mixed->AddEffect(environment.Get());
+    ASSERT_FALSE(mixed->ProjectedLights().IsEmpty());
     NiRefPtr<NiParticles> particles = new NiParticles(new NiParticlesData(1, new NiVec3[1], nullptr, nullptr));
     particles->ApplyEffectLists(mixed.Get());
     NiEffectListSet* held = particles->HeldEffectLists();
@@ -276,6 +273,7 @@ TEST_F(NiParticlesTest, ParticlesAndLinesAreLitButNeverTextured)
     EXPECT_NE(held, mixed.Get());
     EXPECT_EQ(held->Lights().Count(), 1u);
     EXPECT_TRUE(held->ProjectedLights().IsEmpty());
+    EXPECT_EQ(held->EnvironmentMap(), nullptr);
     EXPECT_EQ(CachedLitEffectLists(), held);
 
     // An equal set shares the cached one, for lines as for particles.
