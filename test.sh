@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. With CI=true warnings are errors and the
-# tests run a second time in a build with AddressSanitizer and UBSan.
+# Builds everything and runs every test. With CI=true warnings are errors, the
+# tests run a second time in a build with AddressSanitizer and UBSan, and the
+# fuzz configuration (clang, VX_FUZZ) is built, replays its seeds and runs every
+# fuzz target for a minute (VX_FUZZ=1 asks for that stage outside CI too).
 set -euo pipefail
 VX_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$VX_ROOT/tools/setup.sh"
@@ -17,4 +19,11 @@ if [ "${CI:-}" = "true" ] || [ "${VX_SANITIZE:-}" = "1" ]; then
   vx_build "$VX_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVX_WERROR=$werror -DVX_SANITIZE=ON -DVX_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$VX_ROOT/build-asan" -j "$jobs" --output-on-failure --timeout 600
+fi
+
+if [ "${CI:-}" = "true" ] || [ "${VX_FUZZ:-}" = "1" ]; then
+  vx_build "$VX_ROOT/build-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WERROR=$werror -DVX_FUZZ=ON -DVX_BENCH=OFF
+  ctest --test-dir "$VX_ROOT/build-fuzz" -L fuzz -j "$jobs" --output-on-failure --timeout 600
+  "$VX_ROOT/tools/fuzz-run.sh" "$VX_ROOT/build-fuzz" 60
 fi

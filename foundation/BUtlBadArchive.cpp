@@ -111,6 +111,8 @@ void BUtlBadArchive::Load(BUtlErrorCode& outCode, BUtlFile& file)
         if (uint64_t(offset) + size > fileSize) {
             GetLog()->Printf("BAD file %s: record %s %s reaches past the end, skipped\n", file.GetName().CStr(),
                              names.first.CStr(), names.second.CStr());
+            // A damaged archive must not load as a success; the other records stay.
+            GetErrorReporter()->ReportSoftErrorCode(&outCode, __FILE__, __LINE__, VxErr::InvalidOffset);
             continue;
         }
         // The first entry of a pair wins.

@@ -44,7 +44,8 @@ public:
     // fatal CannotRead). Refused softly, with no records: a wrong magic or a
     // table that does not fit (InvalidFormat), a version above 1
     // (UnsupportedVersion). A wrong signature is the fatal InvalidFormat.
-    // Entries whose data would reach past the end of the file are skipped.
+    // Entries whose data would reach past the end of the file are skipped, each
+    // with the soft InvalidOffset (outCode), and the other entries load.
     void Load(BUtlErrorCode& outCode, BUtlFile& file);
     // The record of the name pair (exact, case-sensitive), or NotInBad.
     void Find(BUtlErrorCode& outCode, const BUtlString& name, const BUtlString& secondName, uint32_t& outOffset,

@@ -15,6 +15,11 @@ bool PlatFakeClockOn();
 // Every message box is handed to the hook instead of being shown while one is set.
 using PlatMessageBoxHook = std::function<void(const std::string& text, const std::string& caption)>;
 void PlatSetMessageBoxHook(PlatMessageBoxHook hook);
+// A hook that also answers: it gets the box's type (MB_ flags) and returns the
+// button pressed. While set, it takes every box before the recorder above.
+using PlatMessageBoxAnswerHook =
+    std::function<int(const std::string& text, const std::string& caption, uint32_t type)>;
+void PlatSetMessageBoxAnswerHook(PlatMessageBoxAnswerHook hook);
 
 // True when no display is to be used: SDL_VIDEODRIVER is offscreen or dummy,
 // VX_HEADLESS is set, or there is no DISPLAY or WAYLAND_DISPLAY.

@@ -40,8 +40,14 @@ constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_OWNER = 288;
 
 constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_ICONHAND = 0x10;
+constexpr UINT MB_ICONSTOP = MB_ICONHAND;
+constexpr UINT MB_ICONEXCLAMATION = 0x30;
 constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 constexpr UINT TIME_ONESHOT = 0x0;
 constexpr UINT TIME_PERIODIC = 0x1;
@@ -68,9 +74,10 @@ typedef void (*LPTIMECALLBACK)(UINT timerId, UINT msg, DWORD_PTR user, DWORD_PTR
 UINT timeSetEvent(UINT delayMs, UINT resolutionMs, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 UINT timeKillEvent(UINT timerId);
 
-// Shows the text in a box with an OK button and returns when it is closed.
-// Headless (no display, or the offscreen and dummy video drivers) the box's
-// caption and text go to stderr instead.
+// Shows the text in a box with an OK button, or Yes and No buttons (MB_YESNO),
+// and returns the button pressed when it is closed. Headless (no display, or the
+// offscreen and dummy video drivers) the box's caption and text go to stderr
+// instead and the answer is IDOK, or IDNO for a Yes/No box, which changes nothing.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // Text for a debugger; here it goes to stderr.

@@ -26,6 +26,22 @@ uint64_t NowUs()
 }
 
 struct Timer {
+    // A timer still set when the process ends is stopped and joined here, as
+    // the timer table is destroyed: a thread destroyed while joinable would
+    // abort the process.
+    ~Timer()
+    {
+        stop = true;
+        if (!thread.joinable()) {
+            return;
+        }
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();  // killed from its own callback: it returns by itself
+        } else {
+            thread.join();
+        }
+    }
+
     std::atomic<bool> stop{false};
     std::thread thread;
 };
@@ -114,9 +130,6 @@ UINT timeKillEvent(UINT timerId)
         timer = std::move(it->second);
         g_timers.erase(it);
     }
-    timer->stop = true;
-    if (timer->thread.joinable()) {
-        timer->thread.join();
-    }
+    timer.reset();  // stops and joins
     return 0;
 }

@@ -9,6 +9,8 @@ VX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
+  libimgui-dev libpng-dev libgl-dev fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 vx_missing_packages() {

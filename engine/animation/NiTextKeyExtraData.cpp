@@ -49,9 +49,9 @@ void NiTextKeyExtraData::WriteToStream(NiStream& stream)
     }
 }
 
-bool NiTextKeyExtraData::IsSameAs(const NiObject* other) const
+bool NiTextKeyExtraData::IsSameLink(const NiExtraData* other) const
 {
-    return NiExtraData::IsSameAs(other) && static_cast<const NiTextKeyExtraData*>(other)->m_kKeys == m_kKeys;
+    return NiExtraData::IsSameLink(other) && static_cast<const NiTextKeyExtraData*>(other)->m_kKeys == m_kKeys;
 }
 
 void NiTextKeyExtraData::CollectDebugStrings(NiDebugStrings& lines) const

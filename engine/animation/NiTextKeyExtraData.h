@@ -31,9 +31,11 @@ public:
     NiObject* MakeCopy() override;
     bool ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
-    // The extra-data test (chain included), then the same keys in the same order.
-    bool IsSameAs(const NiObject* other) const override;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
+
+protected:
+    // The extra-data test of this link, then the same keys in the same order.
+    bool IsSameLink(const NiExtraData* other) const override;
 
 private:
     std::vector<Key> m_kKeys;

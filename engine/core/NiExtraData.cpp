@@ -7,6 +7,8 @@
 NI_IMPLEMENT_TYPE_RECORD(NiExtraData, NiObject)
 NI_IMPLEMENT_STREAM_FACTORY(NiExtraData)
 
+uint32_t NiExtraData::s_uiSingleLinkScopes = 0;
+
 NiExtraData::~NiExtraData()
 {
     NiReleaseChain(m_spNext, &NiExtraData::m_spNext);
@@ -31,7 +33,23 @@ void NiExtraData::CopyMembers(NiExtraData* copy)
         copy->m_pucData = std::make_unique<uint8_t[]>(m_uiSize);
         std::memcpy(copy->m_pucData.get(), m_pucData.get(), m_uiSize);
     }
-    copy->m_spNext = m_spNext ? NiKindCast<NiExtraData>(m_spNext->MakeCopy()) : nullptr;
+    copy->m_spNext = nullptr;
+    if (s_uiSingleLinkScopes > 0) {
+        return;
+    }
+    // The rest of the chain in a loop: copying it through each link's copy would
+    // nest one call per link.
+    SingleLinkCopies scope;
+    NiExtraData* tail = copy;
+    for (NiExtraData* e = m_spNext.Get(); e != nullptr; e = e->m_spNext.Get()) {
+        NiRefPtr<NiExtraData> made = NiKindCast<NiExtraData>(e->MakeCopy());
+        tail->m_spNext = made;
+        // A class that shares instead of copying keeps the rest of its own chain.
+        if (!made || made.Get() == e) {
+            break;
+        }
+        tail = made.Get();
+    }
 }
 
 NiObject* NiExtraData::MakeCopy()
@@ -66,8 +84,10 @@ bool NiExtraData::RegisterForSave(NiStream& stream)
     if (!NiObject::RegisterForSave(stream)) {
         return false;
     }
-    if (m_spNext) {
-        m_spNext->RegisterForSave(stream);
+    // Extra data references nothing but its next link; a link entered already
+    // was entered with the rest of its chain.
+    for (NiExtraData* e = m_spNext.Get(); e != nullptr && e->NiObject::RegisterForSave(stream);
+         e = e->m_spNext.Get()) {
     }
     return true;
 }
@@ -90,20 +110,22 @@ void NiExtraData::WriteToStream(NiStream& stream)
 
 bool NiExtraData::IsSameAs(const NiObject* other) const
 {
-    if (!NiObject::IsSameAs(other)) {
+    const NiExtraData* a = this;
+    const NiExtraData* b = NiKindCast<NiExtraData>(other);
+    for (; a != nullptr && b != nullptr; a = a->m_spNext.Get(), b = b->m_spNext.Get()) {
+        if (!a->IsSameLink(b)) {
+            return false;
+        }
+    }
+    return a == nullptr && b == nullptr;
+}
+
+bool NiExtraData::IsSameLink(const NiExtraData* other) const
+{
+    if (!NiObject::IsSameAs(other) || other->m_uiSize != m_uiSize) {
         return false;
     }
-    const NiExtraData* o = NiKindCast<NiExtraData>(other);
-    if (o == nullptr || o->m_uiSize != m_uiSize) {
-        return false;
-    }
-    if (m_pucData && o->m_pucData && std::memcmp(m_pucData.get(), o->m_pucData.get(), m_uiSize) != 0) {
-        return false;
-    }
-    if (!m_spNext || !o->m_spNext) {
-        return !m_spNext && !o->m_spNext;
-    }
-    return m_spNext->IsSameAs(o->m_spNext.Get());
+    return !m_pucData || !other->m_pucData || std::memcmp(m_pucData.get(), other->m_pucData.get(), m_uiSize) == 0;
 }
 
 void NiExtraData::CollectDebugStrings(NiDebugStrings& lines) const

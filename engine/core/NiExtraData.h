@@ -31,20 +31,38 @@ public:
     NiObject* MakeCopy() override;
     bool ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;
+    // Enters this extra data and the rest of its chain, one link after another.
     bool RegisterForSave(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
-    bool IsSameAs(const NiObject* other) const override;
+    // This link and then, link by link, the rest of both chains are the same.
+    bool IsSameAs(const NiObject* other) const final;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
+
+    // While one is alive (a named object copying its chain itself, link by
+    // link), a copy of an extra data leaves out the rest of its chain.
+    class SingleLinkCopies {
+    public:
+        SingleLinkCopies() { ++s_uiSingleLinkScopes; }
+        ~SingleLinkCopies() { --s_uiSingleLinkScopes; }
+        SingleLinkCopies(const SingleLinkCopies&) = delete;
+        SingleLinkCopies& operator=(const SingleLinkCopies&) = delete;
+    };
 
 protected:
     // Copies the pair into the copy map, the size, the data of a plain NiExtraData
-    // and (by its MakeCopy) the next extra data.
+    // and (outside SingleLinkCopies) copies of the rest of the chain, each made
+    // by its own MakeCopy.
     void CopyMembers(NiExtraData* copy);
+    // The members of this one link against another extra data (no chain);
+    // subclasses compare their own members too.
+    virtual bool IsSameLink(const NiExtraData* other) const;
 
 private:
     uint32_t m_uiSize = 0;
     std::unique_ptr<uint8_t[]> m_pucData;
     NiRefPtr<NiExtraData> m_spNext;
+
+    static uint32_t s_uiSingleLinkScopes;
 };
 
 NI_REGISTER_STREAM_CLASS(NiExtraData)

@@ -1,5 +1,6 @@
 #include "engine/core/NiNode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 

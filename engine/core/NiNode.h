@@ -25,7 +25,7 @@ class NiNode : public NiAVObject {
     NI_DECLARE_TYPE_RECORD
     NI_DECLARE_STREAM_FACTORY
 public:
-    static constexpr uint32_t kMaxDepth = 1000;
+    static constexpr uint32_t kMaxDepth = NiStream::kMaxNesting;
 
     // No children (capacity 1, grow step 1), no effects, the visual flag set.
     NiNode();

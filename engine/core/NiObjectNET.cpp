@@ -27,6 +27,12 @@ bool SameChains(const T* a, const T* b)
     return a == nullptr && b == nullptr;
 }
 
+// An extra data compares the rest of its chain itself, link by link.
+bool SameExtraData(const NiExtraData* a, const NiExtraData* b)
+{
+    return a == nullptr ? b == nullptr : a->IsSameAs(b);
+}
+
 }  // namespace
 
 NiObjectNET::NiObjectNET() = default;
@@ -141,7 +147,7 @@ bool NiObjectNET::IsSameAs(const NiObject* other) const
     }
     const NiObjectNET* o = NiKindCast<NiObjectNET>(other);
     return o != nullptr && NiSameText(m_pName, o->m_pName) &&
-           SameChains<NiExtraData>(m_spExtraData.Get(), o->m_spExtraData.Get()) &&
+           SameExtraData(m_spExtraData.Get(), o->m_spExtraData.Get()) &&
            SameChains<NiTimeController>(m_spControllers.Get(), o->m_spControllers.Get());
 }
 
@@ -186,6 +192,7 @@ void NiObjectNET::CopyMembers(NiObjectNET* copy)
     }
 
     copy->m_spExtraData = nullptr;
+    const NiExtraData::SingleLinkCopies oneLinkEach;
     for (NiExtraData* e = m_spExtraData.Get(); e != nullptr; e = e->Next()) {
         NiRefPtr<NiExtraData> made = NiKindCast<NiExtraData>(e->MakeCopy());
         // A class that shares instead of copying cannot sit in a second chain.

@@ -264,7 +264,7 @@ bool NiStream::ReadAllObjects()
     }
 
     const uint32_t count = m_kObjects.EndIndex();
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && !m_bReadFault; ++i) {
         if (NiObject* object = SelectForLinking(i)) {
             m_uiRecord = i;
             std::snprintf(m_acRecordClass, sizeof(m_acRecordClass), "%s", object->GetTypeRecord()->ClassName());
@@ -274,62 +274,31 @@ bool NiStream::ReadAllObjects()
             }
         }
     }
+    if (!m_bReadFault && !NestingWithinLimit()) {
+        m_acRecordClass[0] = '\0';
+        m_pcSection = "scene";
+        FailRecord("scene objects are nested deeper than %u levels", kMaxNesting);
+        m_pcSection = nullptr;
+    }
+    if (m_bReadFault) {
+        TakeLoadedTreesApart();
+        ReleaseRoots();
+        ClearLinkState();
+        return false;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         if (NiObject* object = SelectForLinking(i)) {
             object->AfterLinks();
         }
     }
-    // A link refused while resolving, or a scene nested past the limit, fails the
-    // load; the graph is whole by now, so releasing it frees everything.
-    if (m_bReadFault || !CheckNesting()) {
+    // A link refused while the objects finished themselves fails the load too.
+    if (m_bReadFault) {
+        TakeLoadedTreesApart();
         ReleaseRoots();
-        // The nodes let go of their children first: a chain nested too deep would
-        // otherwise be freed by one destructor inside the next.
-        std::vector<NiRefPtr<NiAVObject>> children;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (NiNode* node = NiKindCast<NiNode>(m_kObjects.At(i))) {
-                for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
-                    if (NiRefPtr<NiAVObject> child = node->TakeChildAt(c)) {
-                        children.push_back(std::move(child));
-                    }
-                }
-            }
-        }
         ClearLinkState();
         return false;
     }
     ClearLinkState();
-    return true;
-}
-
-bool NiStream::CheckNesting()
-{
-    // Levels from the root (1) of every loaded scene object, each found once: a walk
-    // up stops at the first object whose level is known.
-    std::unordered_map<const NiAVObject*, uint32_t> levels;
-    std::vector<const NiAVObject*> path;
-    const uint32_t count = m_kObjects.EndIndex();
-    for (uint32_t i = 0; i < count; ++i) {
-        const NiAVObject* object = NiKindCast<NiAVObject>(m_kObjects.At(i));
-        uint32_t level = 0;
-        path.clear();
-        for (const NiAVObject* p = object; p != nullptr; p = p->Parent()) {
-            const auto known = levels.find(p);
-            if (known != levels.end()) {
-                level = known->second;
-                break;
-            }
-            path.push_back(p);
-        }
-        for (size_t k = path.size(); k-- > 0;) {
-            levels[path[k]] = ++level;
-        }
-        if (object != nullptr && level > NiNode::kMaxDepth) {
-            m_uiRecord = i;
-            std::snprintf(m_acRecordClass, sizeof(m_acRecordClass), "%s", object->GetTypeRecord()->ClassName());
-            return FailRecord("nested deeper than %u levels", NiNode::kMaxDepth);
-        }
-    }
     return true;
 }
 
@@ -457,6 +426,45 @@ bool NiStream::ReadRootList()
         m_kRoots.StoreAt(i, ObjectForLinkId(ids[i]));
     }
     return true;
+}
+
+bool NiStream::NestingWithinLimit() const
+{
+    // Depth-first from every scene object without a parent, on a list of our
+    // own rather than the call stack.
+    std::vector<std::pair<const NiAVObject*, uint32_t>> pending;
+    for (uint32_t i = 0; i < m_kObjects.EndIndex(); ++i) {
+        const NiAVObject* object = NiKindCast<NiAVObject>(m_kObjects.At(i));
+        if (object != nullptr && object->Parent() == nullptr) {
+            pending.emplace_back(object, 1);
+        }
+    }
+    while (!pending.empty()) {
+        const auto [object, level] = pending.back();
+        pending.pop_back();
+        if (level > kMaxNesting) {
+            return false;
+        }
+        if (const NiNode* node = NiKindCast<NiNode>(object)) {
+            for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
+                if (const NiAVObject* child = node->ChildAt(c)) {
+                    pending.emplace_back(child, level + 1);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void NiStream::TakeLoadedTreesApart()
+{
+    for (uint32_t i = 0; i < m_kObjects.EndIndex(); ++i) {
+        if (NiNode* node = NiKindCast<NiNode>(m_kObjects.At(i))) {
+            for (uint32_t c = 0; c < node->ChildEndIndex(); ++c) {
+                node->TakeChildAt(c);
+            }
+        }
+    }
 }
 
 void NiStream::ClearLinkState()

@@ -97,6 +97,10 @@ public:
     static constexpr uint32_t kErrorBadRecord = 6;      // a length, count or read the file cannot back
 
     static constexpr uint32_t kMaxClassName = 255;
+    // Scene passes recurse once per level, so a file whose scene objects nest
+    // deeper than this (the root counting as level 1) fails its load with
+    // kErrorBadRecord rather than exhausting the stack.
+    static constexpr uint32_t kMaxNesting = 1000;
     static constexpr uint32_t kMaxErrorText = 255;
 
     NiStream();
@@ -274,11 +278,13 @@ public:
 
 private:
     bool ReadAllObjects();
-    // Fails the load when a loaded scene object lies deeper than the nesting limit.
-    bool CheckNesting();
     bool CheckHeader();
     bool ReadOneObject();
     bool ReadRootList();
+    bool NestingWithinLimit() const;
+    // Empties every loaded node's child slots, so that releasing a refused scene,
+    // however deep, takes one object at a time (the table holds them all).
+    void TakeLoadedTreesApart();
     bool ReadClassName(char* name);
     bool WriteAllObjects();
     void BeginLinkRecord();

@@ -45,7 +45,7 @@ void NiStringExtraData::WriteToStream(NiStream& stream)
     stream.WriteSizedString(m_pString);
 }
 
-bool NiStringExtraData::IsSameAs(const NiObject* other) const
+bool NiStringExtraData::IsSameLink(const NiExtraData* other) const
 {
     // Only another text can be compared member by member.
     const NiStringExtraData* o = NiKindCast<NiStringExtraData>(other);

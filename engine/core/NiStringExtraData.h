@@ -16,9 +16,11 @@ public:
     NiObject* MakeCopy() override;
     bool ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
-    // Equal sizes and texts (both null or the same bytes); no chain comparison.
-    bool IsSameAs(const NiObject* other) const override;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
+
+protected:
+    // Equal sizes and texts (both null or the same bytes).
+    bool IsSameLink(const NiExtraData* other) const override;
 
 private:
     char* m_pString = nullptr;

@@ -40,9 +40,9 @@ void NiVertWeightsExtraData::WriteToStream(NiStream& stream)
     stream.WriteArray(m_pfWeights.get(), m_pfWeights ? m_usVertices : 0);
 }
 
-bool NiVertWeightsExtraData::IsSameAs(const NiObject* other) const
+bool NiVertWeightsExtraData::IsSameLink(const NiExtraData* other) const
 {
-    if (!NiExtraData::IsSameAs(other)) {
+    if (!NiExtraData::IsSameLink(other)) {
         return false;
     }
     const auto* o = static_cast<const NiVertWeightsExtraData*>(other);

@@ -21,8 +21,10 @@ public:
     NiObject* MakeCopy() override;
     bool ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
-    bool IsSameAs(const NiObject* other) const override;
     void CollectDebugStrings(NiDebugStrings& lines) const override;
+
+protected:
+    bool IsSameLink(const NiExtraData* other) const override;
 
 private:
     uint16_t m_usVertices = 0;

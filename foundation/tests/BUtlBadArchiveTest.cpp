@@ -329,7 +329,7 @@ TEST_F(BadArchiveTest, BadArchivesAreRefusedSoftly)
     EXPECT_EQ(CountOf(LogText(), "### SOFT ERR: Unsupported version"), 1);
 }
 
-TEST_F(BadArchiveTest, EntryReachingPastTheFileIsSkipped)
+TEST_F(BadArchiveTest, EntryReachingPastTheFileIsSkippedWithASoftReport)
 {
     Header h;
     h.count = 3;
@@ -339,7 +339,10 @@ TEST_F(BadArchiveTest, EntryReachingPastTheFileIsSkipped)
                         EntryBytes({"FAR", "3", 0xFFFFFFF0, 0x20}) + "ok";
     BUtlErrorCode code;
     Load(bytes, code);
-    EXPECT_EQ(code, VxErr::NoError);
+    // The damage is reported, once for each skipped entry; the good record still loads.
+    EXPECT_EQ(code, VxErr::InvalidOffset);
+    EXPECT_EQ(GetErrorReporter()->SoftCode(), VxErr::InvalidOffset);
+    EXPECT_EQ(CountOf(LogText(), "### SOFT ERR: Invalid Offset"), 2);
     EXPECT_EQ(m_archive.GetEntryCount(), 1u);
     EXPECT_EQ(ReadRecord("OK", "1"), "ok");
     uint32_t offset = 0;

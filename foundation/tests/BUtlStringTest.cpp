@@ -53,7 +53,8 @@ TEST(BUtlString, CopiesAreDeepAndConcatJoins)
     BUtlString b = a;
     b.ToLower();
     EXPECT_STREQ(a.CStr(), "Assets");
-    a = a;  // self-assignment keeps the text
+    BUtlString& same = a;
+    a = same;  // self-assignment keeps the text
     EXPECT_STREQ(a.CStr(), "Assets");
     EXPECT_STREQ(ConcatStringChar(a, '\\').CStr(), "Assets\\");
     EXPECT_STREQ(ConcatStrings(a, b).CStr(), "Assetsassets");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "foundation/BUtlRandom.h"
 #include "gameplay/engine/Grid.h"
@@ -133,24 +134,83 @@ double Binary(int32_t code, double a, double b)
     }
 }
 
+double Evaluate(const ScriptExpression& node, const ScriptValueSource& engine);
+
+// The operators whose first operand is evaluated first, and which the parser
+// chains through that operand (a + b + c is (a + b) + c).
+bool ChainsFirstOperand(int32_t code)
+{
+    return (code >= ScriptCode::kMultiply && code <= ScriptCode::kOr) || code == ScriptCode::kConditional;
+}
+
+// A chained operator applied to the value of its first operand.
+double ApplyChained(const ScriptExpression& node, double first, const ScriptValueSource& engine)
+{
+    const int32_t code = node.GetCode();
+    auto operand = [&](uint32_t slot) { return Evaluate(*node.GetChild(slot), engine); };
+    // Only the left operand of a binary operator is rounded to a float.
+    const double left = double(float(first));
+    switch (code) {
+    case ScriptCode::kAnd:
+        if (left == 0.0) {
+            return 0.0;
+        }
+        return Truth(operand(1) != 0.0);
+    case ScriptCode::kOr:
+        if (left != 0.0) {
+            return 1.0;
+        }
+        return Truth(operand(1) != 0.0);
+    case ScriptCode::kConditional:
+        return first != 0.0 ? operand(1) : operand(2);
+    default:
+        // Left before right: with X on both sides the order decides which draw each gets.
+        return Binary(code, left, operand(1));
+    }
+}
+
+double EvaluateUnchained(const ScriptExpression& node, const ScriptValueSource& engine);
+
 // Values travel as doubles inside a tree so that only the left operand of a
 // binary operator is rounded to a float before the operation; the caller
-// stores the final value as a float.
+// stores the final value as a float. A chain of first operands is walked in a
+// loop, so that a long flat sum takes no call per term.
 double Evaluate(const ScriptExpression& node, const ScriptValueSource& engine)
+{
+    if (!ChainsFirstOperand(node.GetCode())) {
+        return EvaluateUnchained(node, engine);
+    }
+    constexpr size_t kInline = 32;
+    const ScriptExpression* inlineChain[kInline];
+    std::vector<const ScriptExpression*> longChain;
+    size_t length = 0;
+    const ScriptExpression* at = &node;
+    for (; ChainsFirstOperand(at->GetCode()); at = at->GetChild(0)) {
+        if (length < kInline) {
+            inlineChain[length] = at;
+        } else {
+            if (longChain.empty()) {
+                longChain.assign(inlineChain, inlineChain + kInline);
+            }
+            longChain.push_back(at);
+        }
+        ++length;
+    }
+    const ScriptExpression* const* chain = longChain.empty() ? inlineChain : longChain.data();
+    double value = EvaluateUnchained(*at, engine);
+    for (size_t i = length; i-- > 0;) {
+        value = ApplyChained(*chain[i], value, engine);
+    }
+    return value;
+}
+
+double EvaluateUnchained(const ScriptExpression& node, const ScriptValueSource& engine)
 {
     const int32_t code = node.GetCode();
     if (code >= 1 && code <= 90) {
         return engine.GetVariable(uint32_t(code));
     }
     auto operand = [&](uint32_t slot) { return Evaluate(*node.GetChild(slot), engine); };
-    auto left = [&]() { return double(float(operand(0))); };
-
-    if (code >= ScriptCode::kMultiply && code <= ScriptCode::kNotEqual) {
-        // Left before right: with X on both sides the order decides which draw each gets.
-        const double a = left();
-        const double b = operand(1);
-        return Binary(code, a, b);
-    }
 
     switch (code) {
     case ScriptCode::kMinoX:
@@ -188,18 +248,6 @@ double Evaluate(const ScriptExpression& node, const ScriptValueSource& engine)
         return ScriptTruncate(operand(0));
     case ScriptCode::kAbsolute:
         return std::fabs(operand(0));
-    case ScriptCode::kAnd:
-        if (left() == 0.0) {
-            return 0.0;
-        }
-        return Truth(operand(1) != 0.0);
-    case ScriptCode::kOr:
-        if (left() != 0.0) {
-            return 1.0;
-        }
-        return Truth(operand(1) != 0.0);
-    case ScriptCode::kConditional:
-        return operand(0) != 0.0 ? operand(1) : operand(2);
     default:
         if (code >= ScriptCode::kMinoD0 && code < ScriptCode::kMinoD0 + 10) {
             const GridCell* mino = engine.GetCurrentMino();
@@ -250,6 +298,15 @@ void ScriptNodeMemory::Release(void* block, size_t size) noexcept
     freed->next = list.free;
     list.free = freed;
     VX_POISON(block, (index + 1) * kBlockGrain);
+}
+
+ScriptExpression::~ScriptExpression()
+{
+    std::unique_ptr<ScriptExpression> rest = std::move(m_children[0]);
+    while (rest) {
+        std::unique_ptr<ScriptExpression> next = std::move(rest->m_children[0]);
+        rest = std::move(next);
+    }
 }
 
 float EvaluateScriptExpression(const ScriptExpression& node, const ScriptValueSource& engine)

@@ -69,7 +69,9 @@ public:
     ScriptExpression(int32_t code, float constant = 0.0f) : m_constant(constant), m_code(code) {}
     ScriptExpression(const ScriptExpression&) = delete;
     ScriptExpression& operator=(const ScriptExpression&) = delete;
-    ~ScriptExpression() = default;
+    // Frees a chain of first operands (a long flat sum) link by link; the other
+    // slots nest no deeper than the parser's stack allows.
+    ~ScriptExpression();
 
     // Takes ownership of child and deletes the tree the slot held before;
     // slots of 3 and more are refused (false) and child is deleted.

@@ -266,7 +266,8 @@ void ScriptParser::ParseGeneralInfo()
         m_engine->SetLevelsGame(false);
     }
     m_engine->Queue().SetRemoveFromBag(Accept(T::RemoveFromBagAfterUse));
-    m_engine->Queue().SetQueueSize(int32_t(IntegerAfter(T::NextPieceQueueSize)));
+    // A size below 1 is the queue's own to report.
+    m_engine->Queue().SetQueueSize(int32_t(CheckedCount(IntegerAfter(T::NextPieceQueueSize), kScriptMaxQueueSize)));
     block.Close();
 }
 
@@ -278,6 +279,15 @@ uint8_t ScriptParser::CheckedSize(uint32_t value)
     }
     Report(ScriptParseError::kPropertyValue);
     return value < 1 ? 1 : uint8_t(kMaxFieldSize);
+}
+
+uint32_t ScriptParser::CheckedCount(uint32_t value, uint32_t limit)
+{
+    if (value <= limit) {
+        return value;
+    }
+    Report(ScriptParseError::kPropertyValue);
+    return limit;
 }
 
 uint32_t ScriptParser::RepeatInterval(uint32_t perSecond)
@@ -358,7 +368,7 @@ void ScriptParser::ParseTetramino()
 {
     Block block(*this, T::Tetramino);
     const BUtlString name = StringAfter(T::Name);
-    const uint32_t bagCount = IntegerAfter(T::NumberInBag);
+    const uint32_t bagCount = CheckedCount(IntegerAfter(T::NumberInBag), kScriptMaxBagCount);
     const uint32_t identifier = IntegerAfter(T::ID);
     TetraminoList& tetraminos = m_engine->Tetraminos();
     const uint32_t index = tetraminos.Create(name, int32_t(bagCount), int32_t(identifier));

@@ -12,6 +12,12 @@ class ScriptStore;
 // is a "yacc stack overflow".
 constexpr uint32_t kScriptParserStackLimit = 500;
 
+// The largest next-piece queue and bag count a script may give: the game's
+// start fills the queue, and the bag counts add up to one 32-bit total. A
+// larger value is an "Invalid property value" and is brought down to these.
+constexpr uint32_t kScriptMaxQueueSize = 1000;
+constexpr uint32_t kScriptMaxBagCount = 65535;
+
 // 0 when the whole script was recognised (semantic errors, reported on the
 // way, do not stop the parse); 1 on a syntax error or a stack overflow, after
 // its report. Each error goes to the store's parse-error report with the text

@@ -118,7 +118,7 @@ int32_t ScriptParser::DigitVariable(int32_t base, bool withDot)
 
 ScriptParser::Expr ScriptParser::Leaf(int32_t code, float constant)
 {
-    return Expr{std::make_unique<ScriptExpression>(code, constant), 1};
+    return Expr{std::make_unique<ScriptExpression>(code, constant)};
 }
 
 ScriptParser::Expr ScriptParser::Node(int32_t code, Expr a) { return Node(code, std::move(a), Expr{}, Expr{}); }
@@ -130,14 +130,10 @@ ScriptParser::Expr ScriptParser::Node(int32_t code, Expr a, Expr b)
 
 ScriptParser::Expr ScriptParser::Node(int32_t code, Expr a, Expr b, Expr c)
 {
+    // Only nesting deepens the parser's stack, and so the limit; a long
+    // left-grouped chain (a flat sum) is as long as the script makes it, and
+    // evaluation and deletion walk such chains in loops.
     Expr node = Leaf(code);
-    node.depth = 1 + std::max({a.depth, b.depth, c.depth});
-    // Evaluation and deletion walk the tree recursively: a tree deeper than
-    // the parser's stack is refused like a stack that overflows.
-    if (node.depth > kScriptParserStackLimit) {
-        Report(ScriptParseError::kStackOverflow);
-        throw Stop{};
-    }
     node.node->SetChild(0, std::move(a.node));
     node.node->SetChild(1, std::move(b.node));
     node.node->SetChild(2, std::move(c.node));

@@ -74,10 +74,9 @@ private:
     // catches it and the parse ends with 1.
     struct Stop {};
 
-    // An expression being built and the depth of its tree.
+    // An expression being built.
     struct Expr {
         std::unique_ptr<ScriptExpression> node;
-        uint32_t depth = 0;
     };
 
     // States held while a construct is being read; the stack limit counts them.
@@ -136,6 +135,8 @@ private:
     void ParseGeneralInfo();
     void CreateEngine(uint32_t columns, uint32_t rows, uint32_t moves, uint32_t rotations);
     uint8_t CheckedSize(uint32_t value);
+    // A count that sizes storage or a loop, brought down to its limit with a report.
+    uint32_t CheckedCount(uint32_t value, uint32_t limit);
     uint32_t RepeatInterval(uint32_t perSecond);
     void ParseMinoSticky();
     void ParseMino();

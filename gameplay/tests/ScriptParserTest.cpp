@@ -319,8 +319,33 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownTrashMino", "GenerationPhase",
                   "Trash { Name \"T\" Height 1 MinoList { \"Rock\" (0, 0) } }\nGenerationPhase", 0,
                   {{"Invalid mino type in trash!", "Trash {", ")"}}},
+        // Counts that size storage: the game start would fill a queue of two
+        // thousand million pieces.
+        ErrorCase{"QueueSizeBeyondTheLimit", "NextPieceQueueSize 6", "NextPieceQueueSize 2147483647", 0,
+                  {{"Invalid property value", "NextPieceQueueSize", "2147483647"}}},
+        ErrorCase{"BagCountBeyondTheLimit", "NumberInBag 1", "NumberInBag 65536", 0,
+                  {{"Invalid property value", "NumberInBag", "65536"}}},
         ErrorCase{"DigitBeyond9InAnExpression", "GenerationTime 0", "GenerationTime PF.D 12", 0,
                   {{"Invalid property value", "GenerationTime", "12"}}}));
+
+TEST_F(ScriptParseTest, CountsAtTheirLimitsAreKeptAndLargerOnesBroughtDown)
+{
+    // (queue size, bag count) in the script, then as the engine keeps them.
+    const std::pair<uint32_t, uint32_t> cases[][2] = {
+        {{1000, 65535}, {1000, 65535}},
+        {{2147483647, 65536}, {1000, 65535}},
+        {{4000000000u, 2147483647}, {1000, 65535}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0].first << " " << c[0].second);
+        std::string text = Replaced(FixtureScript("Minimal.VXS"), "NextPieceQueueSize 6",
+                                    "NextPieceQueueSize " + std::to_string(c[0].first));
+        text = Replaced(text, "NumberInBag 1", "NumberInBag " + std::to_string(c[0].second));
+        ASSERT_EQ(Parse(text), 0);
+        EXPECT_EQ(Engine().Queue().GetQueueSize(), c[1].first);
+        EXPECT_EQ(Engine().Tetraminos().GetBagCount(0), int32_t(c[1].second));
+    }
+}
 
 TEST_F(ScriptParseTest, SyntaxErrorBlockAsLogged)
 {
@@ -388,17 +413,35 @@ TEST_F(ScriptParseTest, ParenthesesWithinTheStackParse)
     EXPECT_FLOAT_EQ(Engine().Arguments().Evaluate(ScriptSlot::kGenerationTime), 7.0f);
 }
 
-TEST_F(ScriptParseTest, ExpressionTreeDeeperThanTheStackIsRefused)
+TEST_F(ScriptParseTest, LongFlatChainsParseAndEvaluateWhateverTheirLength)
 {
-    // A left-grouped sum keeps the parser's stack short but nests its tree
-    // one level per term.
-    std::string sum = "1";
-    for (int i = 0; i < 2000; ++i) {
-        sum += " + 1";
+    // A left-grouped chain never deepens the parser's stack: 501 terms were
+    // once refused as an overflow. 100,000 terms nest the tree that deep, and
+    // its evaluation and release must not recurse once per term.
+    struct Case {
+        const char* first;
+        const char* link;
+        int terms;
+        float value;
+    };
+    const Case cases[] = {
+        {"1", " + 1", 501, 501.0f},
+        {"1", " + 1", 100000, 100000.0f},
+        {"100000", " - 1", 100000, 1.0f},          // 100000 - 99999
+        {"1", " & 1", 100000, 1.0f},               // true all along
+        {"0", " | 0", 100000, 0.0f},               // false all along
+        {"1", " ? 2 : 3", 100000, 2.0f},           // (((1 ? 2 : 3) ? 2 : 3) ...) is 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.link << " x " << c.terms);
+        std::string chain = c.first;
+        for (int i = 1; i < c.terms; ++i) {
+            chain += c.link;
+        }
+        ASSERT_EQ(Parse(WithGenerationTime(chain)), 0);
+        EXPECT_EQ(Errors(), std::vector<ParseErrorBlock>{});
+        EXPECT_FLOAT_EQ(Engine().Arguments().Evaluate(ScriptSlot::kGenerationTime), c.value);
     }
-    const std::string text = WithGenerationTime(sum);
-    EXPECT_EQ(Parse(text), 1);
-    EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"yacc stack overflow"});
 }
 
 // --- expressions through the parser --------------------------------------------------

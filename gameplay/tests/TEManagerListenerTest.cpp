@@ -253,7 +253,7 @@ TEST_F(ListenerTest, StartGameReplacesTheEngineOrLeavesNone)
 
 TEST_F(ListenerTest, SameSeedSamePieces)
 {
-    auto pieces = [this](uint32_t seed) {
+    auto pieces = [](uint32_t seed) {
         TEManagerListener listener(0);
         EXPECT_TRUE(listener.StartGame(0, 0, 1.0f));
         listener.BeginGame(seed);

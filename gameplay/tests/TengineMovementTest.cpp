@@ -11,8 +11,6 @@
 
 namespace {
 
-const GridPicture kEmpty;
-
 // A piece of the four-in-a-row minos with its own offset lists, never drawn
 // from the bag.
 void AddPiece(EngineRig& rig, const char* name, const std::array<std::vector<TetraminoOffset>, 4>& offsets,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -79,6 +80,26 @@ TEST(Win32Time, PeriodicTimerTicksUntilKilled)
     std::this_thread::sleep_for(std::chrono::milliseconds(3 * kPeriodMs));
     EXPECT_EQ(ticks.load(), seen);
     EXPECT_NE(timeKillEvent(id), 0u);
+}
+
+std::atomic<int> g_exitTicks{0};
+
+TEST(Win32TimeDeathTest, TimersStillSetAtExitAreStoppedAndJoined)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process ends while a periodic timer runs and after a one-shot timer
+    // has fired, neither killed: it exits normally instead of aborting on a
+    // timer thread destroyed while joinable.
+    EXPECT_EXIT(
+        {
+            timeSetEvent(1, 0, SetFlag, reinterpret_cast<DWORD_PTR>(&g_exitTicks), TIME_ONESHOT);
+            timeSetEvent(1, 0, SetFlag, reinterpret_cast<DWORD_PTR>(&g_exitTicks), TIME_PERIODIC);
+            while (g_exitTicks.load() < 3) {
+                std::this_thread::yield();
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Win32MessageBox, HookReceivesTextAndCaption)

@@ -66,7 +66,8 @@ public:
     // pool never hands out an object of the wrong class.
     static void PoolRecycle(const BMsgMessageRef& handle)
     {
-        if (!handle || typeid(*handle.Get()) != typeid(T)) {
+        const BMsgMessage* message = handle.Get();
+        if (message == nullptr || typeid(*message) != typeid(T)) {
             BMsgReportUnregistered();
             return;
         }

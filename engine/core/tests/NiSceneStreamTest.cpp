@@ -21,6 +21,7 @@
 #include "engine/core/NiDirectionalLight.h"
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiDitherProperty.h"
+#include "engine/core/NiExtraData.h"
 #include "engine/core/NiFogProperty.h"
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
@@ -597,4 +598,110 @@ TEST_F(NiSceneStreamTest, TheFixturesAreWhatTheCodeBuildsAndLoadBack)
     EXPECT_TRUE(FixtureMatches("camera-3307.nif", old.bytes));
     ASSERT_TRUE(Load(old.bytes)) << NiStream::LastErrorText();
     EXPECT_NE(NiKindCast<NiCamera>(stream.TopLevelAt(0)), nullptr);
+}
+
+namespace {
+
+// depth nodes, each the only child of the one before. topDown puts the root
+// first in the file (each node links to the next record), otherwise the deepest
+// node comes first (each links to the record before) and the root is last.
+std::vector<uint8_t> NestedScene(uint32_t depth, bool topDown)
+{
+    NifBytes b;
+    b.Header(depth);
+    for (uint32_t i = 0; i < depth; ++i) {
+        const bool deepest = topDown ? i + 1 == depth : i == 0;
+        NodeRecord(b, "", deepest ? std::vector<uint32_t>{} : std::vector<uint32_t>{topDown ? i + 1 : i - 1});
+    }
+    b.U32(1).U32(topDown ? 0 : depth - 1);
+    return b.bytes;
+}
+
+uint32_t Depth(const NiNode* root)
+{
+    uint32_t depth = 0;
+    for (const NiNode* n = root; n != nullptr; n = NiKindCast<NiNode>(n->ChildAt(0))) {
+        ++depth;
+    }
+    return depth;
+}
+
+}  // namespace
+
+TEST_F(NiSceneStreamTest, AThousandLevelsLoadAndRunEveryPass)
+{
+    for (bool topDown : {true, false}) {
+        ASSERT_TRUE(Load(NestedScene(NiStream::kMaxNesting, topDown))) << NiStream::LastErrorText();
+        NiRefPtr<NiNode> root = Root();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(Depth(root.Get()), 1000u);
+        EXPECT_EQ(SaveToBytes(root.Get()), NestedScene(1000, true));  // saved root first
+        root->Tick(0.5f);
+        root->RebuildPropertyTable();
+        root->RebuildEffectLists();
+        EXPECT_EQ(root->FindByName("nowhere"), nullptr);
+        NiRefPtr<NiObject> copy = root->CopyByStreaming();
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->IsSameAs(root.Get()));
+    }
+}
+
+TEST_F(NiSceneStreamTest, DeeperNestingFailsTheLoadInEitherRecordOrder)
+{
+    // 1,001 levels is one too many; 100,000 would overflow the stack in any
+    // recursive pass (and, root first, make each node walk its ancestors).
+    for (uint32_t depth : {1001u, 100000u}) {
+        for (bool topDown : {true, false}) {
+            SCOPED_TRACE(testing::Message() << depth << (topDown ? " root first" : " root last"));
+            EXPECT_FALSE(Load(NestedScene(depth, topDown)));
+            EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord);
+            EXPECT_NE(std::string(NiStream::LastErrorText()).find("nested deeper than 1000 levels"), std::string::npos)
+                << NiStream::LastErrorText();
+            EXPECT_EQ(stream.TopLevelCount(), 0u);
+        }
+    }
+}
+
+TEST_F(NiSceneStreamTest, ALongExtraDataChainIsSavedComparedAndCopiedWithoutRecursion)
+{
+    // Each pass over the chain nesting a call per link would need a stack
+    // many times the size of this chain.
+    constexpr uint32_t kLinks = 50000;
+    NiRefPtr<NiNode> root = new NiNode;
+    NiExtraData* head = nullptr;
+    for (uint32_t i = 0; i < kLinks; ++i) {
+        auto* e = new NiExtraData;
+        const uint8_t byte = uint8_t(i);
+        e->SetData(1, &byte);
+        e->SetNext(head);
+        head = e;
+    }
+    root->ReplaceExtraData(head);
+    const std::vector<uint8_t> saved = SaveToBytes(root.Get());
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(Load(saved)) << NiStream::LastErrorText();
+    NiRefPtr<NiNode> loaded = Root();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsSameAs(root.Get()));
+    EXPECT_TRUE(loaded->ExtraDataHead()->IsSameAs(head));
+    // A difference in the second link is found.
+    const uint8_t other = 0xAA;
+    loaded->ExtraDataHead()->Next()->SetData(1, &other);
+    EXPECT_FALSE(loaded->IsSameAs(root.Get()));
+
+    // A chain copied from its head keeps its order; a duplicate named object
+    // holds its copies in reverse order.
+    NiRefPtr<NiObject> chainCopy = head->Duplicate();
+    auto* copiedHead = NiKindCast<NiExtraData>(chainCopy.Get());
+    ASSERT_NE(copiedHead, nullptr);
+    EXPECT_TRUE(copiedHead->IsSameAs(head));
+    NiRefPtr<NiObject> nodeCopy = root->Duplicate();
+    const NiExtraData* reversed = NiKindCast<NiNode>(nodeCopy.Get())->ExtraDataHead();
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_EQ(reversed->Data()[0], uint8_t(0));  // the chain's last link, made first
+    uint32_t length = 0;
+    for (const NiExtraData* e = reversed; e != nullptr; e = e->Next()) {
+        ++length;
+    }
+    EXPECT_EQ(length, kLinks);
 }
