@@ -10,11 +10,17 @@
 #include "engine/core/NiTimeController.h"
 
 // Nothing happens while the controller is inactive, nor at the time of the last
-// update unless the force-update flag is set. Otherwise the time is mapped (which
-// clears that flag) and true is returned with the key time.
+// update unless the force-update flag is set.
+inline bool NiAdvanceGateOpen(const NiTimeController& controller, float time)
+{
+    return controller.IsActive() && (controller.ForceUpdate() || time != controller.LastTime());
+}
+
+// The gate; when it is open the time is mapped (which clears the force-update
+// flag) and true is returned with the key time.
 inline bool NiPassAdvanceGate(NiTimeController& controller, float time, float& keyTime)
 {
-    if (!controller.IsActive() || (!controller.ForceUpdate() && time == controller.LastTime())) {
+    if (!NiAdvanceGateOpen(controller, time)) {
         return false;
     }
     keyTime = controller.MapToKeyTime(time);
@@ -25,6 +31,11 @@ inline bool NiTargetsAVObject(const NiTimeController& controller)
 {
     return NiKindCast<NiAVObject>(controller.Target()) != nullptr;
 }
+
+// A scene object a controller names without holding it (held, it could keep its
+// own ancestors alive): the object while it stands in the tree of the
+// controller's target (below the target's root), else null.
+NiAVObject* NiObjectInTargetScene(const NiTimeController& controller, NiAVObject* object);
 
 // A controller over one data object (the keys). The data class tells its key
 // range (KeyRange (lo, hi), FLT_MAX and -FLT_MAX without keys) and is shared by

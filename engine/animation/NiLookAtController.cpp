@@ -8,39 +8,9 @@
 NI_IMPLEMENT_TYPE_RECORD(NiLookAtController, NiTimeController)
 NI_IMPLEMENT_STREAM_FACTORY(NiLookAtController)
 
-namespace {
-
-bool SubtreeHolds(const NiAVObject* from, const NiAVObject* object)
-{
-    if (from == object) {
-        return true;
-    }
-    const auto* node = NiKindCast<NiNode>(from);
-    if (node == nullptr) {
-        return false;
-    }
-    for (uint32_t i = 0; i < node->ChildEndIndex(); ++i) {
-        const NiAVObject* child = node->ChildAt(i);
-        if (child != nullptr && SubtreeHolds(child, object)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 NiAVObject* NiLookAtController::LookAt() const
 {
-    const NiAVObject* root = NiKindCast<NiAVObject>(m_pTarget);
-    if (root == nullptr || m_pkLookAt == nullptr) {
-        return nullptr;
-    }
-    while (root->Parent() != nullptr) {
-        root = root->Parent();
-    }
-    // Only the pointer is compared until the object is found among live ones.
-    return SubtreeHolds(root, m_pkLookAt) ? m_pkLookAt : nullptr;
+    return NiObjectInTargetScene(*this, m_pkLookAt);
 }
 
 bool NiLookAtController::AimRotation(const NiVec3& direction, NiMat33& rotation)

@@ -11,6 +11,7 @@
 #include "engine/animation/NiAlphaController.h"
 #include "engine/animation/NiFlipController.h"
 #include "engine/animation/NiFloatController.h"
+#include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/animation/NiKeyframeManager.h"
 #include "engine/animation/NiLightColorController.h"
@@ -25,12 +26,15 @@
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStringExtraData.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
 
 namespace {
 
 // A scene with one object of every animation class that has a factory, none at
 // its default values: a note track behind another extra data, a keyframed arm
-// with a visibility track and a pulsing material, and a camera looking at the arm.
+// with a visibility track and a pulsing material, a camera looking at the arm,
+// and a morphing triangle.
 NiRefPtr<NiNode> EveryAnimationClassScene()
 {
     NiRefPtr<NiNode> root = new NiNode;
@@ -78,8 +82,22 @@ NiRefPtr<NiNode> EveryAnimationClassScene()
     look->SetLookAt(arm.Get());
     look->BindTarget(camera.Get());
 
+    auto* corners = new NiVec3[3]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)};
+    auto* normals = new NiVec3[3]{NiVec3::UNIT_Z, NiVec3::UNIT_Z, NiVec3::UNIT_Z};
+    NiRefPtr<NiTriShape> triangle =
+        new NiTriShape(new NiTriShapeData(3, corners, normals, nullptr, nullptr, 1, new uint16_t[3]{0, 1, 2}));
+    triangle->AssignName("Morphing");
+    NiRefPtr<NiMorphData> morph = new NiMorphData;
+    morph->Reset(3);
+    morph->AddKeyedTarget({{0, 0.0f}, {2, 1.0f}}, {NiVec3(0, 0, 1), NiVec3(1, 0, 1), NiVec3(0, 1, 1)});
+    morph->AddFixedTarget(0.25f, {NiVec3(2, 0, 0), NiVec3(3, 0, 0), NiVec3(2, 1, 0)});
+    NiRefPtr<NiGeomMorpherController> morpher = new NiGeomMorpherController(morph.Get());
+    morpher->SetMorphFlags(NiMorpherController::kNormalsFlag);
+    morpher->BindTarget(triangle.Get());
+
     root->AddChild(camera.Get());  // before the arm: its link points forward
     root->AddChild(arm.Get());
+    root->AddChild(triangle.Get());
     return root;
 }
 
