@@ -7,6 +7,7 @@
 #include "engine/animation/NiLookAtController.h"
 #include "engine/animation/NiMaterialColorController.h"
 #include "engine/animation/NiMorphData.h"
+#include "engine/animation/NiParticleSystemController.h"
 #include "engine/animation/NiTextKeyExtraData.h"
 #include "engine/animation/NiVisController.h"
 #include "engine/animation/NiVisData.h"
@@ -25,6 +26,7 @@ const NiStreamClass kClasses[] = {
     {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateFromStream},
     {"NiGeomMorpherController", &NiGeomMorpherController::CreateFromStream},
     {"NiMorphData", &NiMorphData::CreateFromStream},
+    {"NiParticleSystemController", &NiParticleSystemController::CreateFromStream},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/tests/NiAnimationTestSupport.h"
@@ -208,4 +210,40 @@ TEST_F(NiMorphControllerTest, ARecordOlderThan4002ReadsWithoutTheFlagsWord)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->MorphFlags(), 0u);
     EXPECT_EQ(loaded->GetData(), nullptr);
+}
+
+TEST_F(NiMorphControllerTest, MorphCountsTheFileCannotHoldFailTheLoad)
+{
+    // One fixed target of one vertex: after the class name, the target count,
+    // the vertex count, the target's key count (0), its weight, its vertex.
+    NiRefPtr<NiMorphData> data = new NiMorphData;
+    data->Reset(1);
+    ASSERT_TRUE(data->AddFixedTarget(0.5f, {NiVec3(1, 2, 3)}));
+    const std::vector<uint8_t> plain = SaveToBytes({data.Get()});
+    const std::string whole(plain.begin(), plain.end());
+    const size_t fields = whole.find("NiMorphData") + std::strlen("NiMorphData");
+    const struct {
+        size_t offset;
+        uint32_t value;
+    } cases[] = {
+        {0, 0xFFFFFFFFu},  // targets
+        {0, 2},            // one more target than the file holds
+        {4, 0xFFFFFFFFu},  // vertices: three floats each overflow a count
+        {4, 0x40000000u},  // vertices the file cannot back
+        {8, 0x10000000u},  // weight keys
+    };
+    NiStream stream;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = plain;
+        for (int i = 0; i < 4; ++i) {
+            bytes[fields + c.offset + size_t(i)] = uint8_t(c.value >> (8 * i));
+        }
+        EXPECT_FALSE(LoadBytes(stream, bytes)) << c.offset << " " << c.value;
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << NiStream::LastErrorText();
+    }
+    ASSERT_TRUE(LoadBytes(stream, plain));
+    const auto* loaded = NiKindCast<NiMorphData>(stream.TopLevelAt(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsSameAs(data.Get()));
+    EXPECT_EQ(loaded->WeightAt(0, 7.0f), 0.5f);
 }

@@ -1,0 +1,351 @@
+#include "engine/animation/NiParticleSystemController.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/animation/NiControllerSupport.h"
+#include "engine/core/NiChain.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/NiText.h"
+#include "engine/geometry/NiParticles.h"
+
+NI_IMPLEMENT_TYPE_RECORD(NiParticleSystemController, NiTimeController)
+NI_IMPLEMENT_STREAM_FACTORY(NiParticleSystemController)
+
+NiParticleSystemController::~NiParticleSystemController()
+{
+    for (NiParticleModifier* m = m_spModifiers.Get(); m != nullptr; m = m->Next()) {
+        m->m_pkController = nullptr;
+    }
+    NiReleaseChain(m_spModifiers, &NiParticleModifier::m_spNext);
+}
+
+NiAVObject* NiParticleSystemController::Emitter() const
+{
+    return NiObjectInTargetScene(*this, m_pkEmitter);
+}
+
+NiParticles* NiParticleSystemController::TargetParticles() const
+{
+    return NiKindCast<NiParticles>(m_pTarget);
+}
+
+NiParticlesData* NiParticleSystemController::TargetData() const
+{
+    NiParticles* particles = TargetParticles();
+    return particles != nullptr ? NiKindCast<NiParticlesData>(particles->ModelData()) : nullptr;
+}
+
+bool NiParticleSystemController::TargetIsAVObject() const
+{
+    return NiTargetsAVObject(*this);
+}
+
+// ---- Modifier chain -----------------------------------------------------------------
+
+void NiParticleSystemController::AppendModifier(NiParticleModifier* modifier)
+{
+    NiRefPtr<NiParticleModifier>* end = &m_spModifiers;
+    while (*end) {
+        end = &(*end)->m_spNext;
+    }
+    *end = modifier;
+    modifier->m_pkController = this;
+}
+
+void NiParticleSystemController::DropModifier(NiParticleModifier* modifier)
+{
+    for (NiRefPtr<NiParticleModifier>* at = &m_spModifiers; *at; at = &(*at)->m_spNext) {
+        if (at->Get() == modifier) {
+            NiRefPtr<NiParticleModifier> held = modifier;  // the caller may hold no other reference
+            *at = modifier->m_spNext;
+            modifier->m_spNext = nullptr;
+            modifier->m_pkController = nullptr;
+            return;
+        }
+    }
+}
+
+// ---- Update -------------------------------------------------------------------------
+
+void NiParticleSystemController::Advance(float time)
+{
+    float keyTime = 0.0f;
+    if (!NiPassAdvanceGate(*this, time, keyTime)) {
+        return;
+    }
+    // A key time that steps back (a wrapped loop) ages nothing.
+    float dt = m_bHasPreviousKeyTime ? keyTime - m_fPreviousKeyTime : 0.0f;
+    if (!(dt > 0.0f)) {
+        dt = 0.0f;
+    }
+    m_fPreviousKeyTime = keyTime;
+    m_bHasPreviousKeyTime = true;
+
+    NiParticles* particles = TargetParticles();
+    NiParticlesData* data = TargetData();
+    if (data == nullptr || data->Vertices() == nullptr) {
+        return;
+    }
+    if (m_kRecords.size() != data->VertexCount()) {
+        m_kRecords.resize(data->VertexCount());
+    }
+    AgeAndMove(*data, dt);
+    RemoveExpired(*data);
+    if (keyTime >= m_fEmitStart && keyTime <= m_fEmitStop) {
+        Emit(*particles, *data, dt);
+    }
+    UpdateBound(*particles, *data);
+    data->BumpRevision();
+}
+
+void NiParticleSystemController::AgeAndMove(NiParticlesData& data, float dt)
+{
+    NiVec3* positions = data.Vertices();
+    const uint16_t live = data.ActiveParticleCount();
+    for (uint16_t i = 0; i < live; ++i) {
+        NiParticleRecord& record = m_kRecords[i];
+        record.age += dt;
+        positions[i] = positions[i].Add(record.velocity.Scale(dt));
+        if (m_spModifiers) {
+            m_spModifiers->ApplyToParticle(i, dt);
+        }
+    }
+}
+
+void NiParticleSystemController::RemoveExpired(NiParticlesData& data)
+{
+    // A removal moves the last live particle into the slot, which is then looked
+    // at again.
+    uint16_t i = 0;
+    while (i < data.ActiveParticleCount()) {
+        if (m_kRecords[i].age >= m_kRecords[i].lifetime) {
+            RemoveParticle(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void NiParticleSystemController::RemoveParticle(uint16_t particle)
+{
+    NiParticlesData* data = TargetData();
+    if (data == nullptr || particle >= data->ActiveParticleCount() || particle >= m_kRecords.size()) {
+        return;
+    }
+    if (m_spModifiers) {
+        m_spModifiers->ParticleRemoved(particle);
+    }
+    const uint16_t last = uint16_t(data->ActiveParticleCount() - 1);
+    data->RemoveParticle(particle);
+    if (particle != last) {
+        m_kRecords[particle] = m_kRecords[last];
+        m_kRecords[particle].vertex = particle;
+    }
+    m_kRecords[last] = NiParticleRecord();
+}
+
+void NiParticleSystemController::Emit(NiParticles& particles, NiParticlesData& data, float dt)
+{
+    const double wanted = double(m_fBirthRate) * dt + m_fBirthCarry;
+    if (!(wanted > 0.0) || !std::isfinite(wanted)) {
+        m_fBirthCarry = 0.0f;
+        return;
+    }
+    const double whole = std::floor(wanted);
+    m_fBirthCarry = float(wanted - whole);
+    // A full data takes no births; those that find no slot are lost.
+    const uint32_t room = uint32_t(data.VertexCount() - data.ActiveParticleCount());
+    const uint32_t births = whole < double(room) ? uint32_t(whole) : room;
+    const NiVec3 origin = EmitterOrigin(particles);
+    for (uint32_t b = 0; b < births; ++b) {
+        const uint16_t i = data.ActiveParticleCount();
+        data.Vertices()[i] = origin;
+        if (data.Colors() != nullptr) {
+            data.Colors()[i] = m_kColor;
+        }
+        if (data.Sizes() != nullptr) {
+            data.Sizes()[i] = m_fSize;
+        }
+        NiParticleRecord& record = m_kRecords[i];
+        record = NiParticleRecord();
+        record.velocity = BirthVelocity();
+        record.lifetime = m_fLifetime;
+        record.vertex = i;
+        data.SetActiveParticleCount(uint16_t(i + 1));
+        if (m_spModifiers) {
+            m_spModifiers->ParticleAdded(i);
+        }
+    }
+}
+
+NiVec3 NiParticleSystemController::EmitterOrigin(const NiParticles& particles) const
+{
+    // Following particles live in the emitter's frame: they start at its origin.
+    const NiAVObject* emitter = Emitter();
+    if (emitter == nullptr || m_bFollow) {
+        return NiVec3::ZERO;
+    }
+    // The emitter's world place in the particles' model frame.
+    const NiVec3 local = particles.WorldRotate().Transposed().MulVec(
+        emitter->WorldTranslate().Subtract(particles.WorldTranslate()));
+    const float scale = particles.WorldScale();
+    return scale != 0.0f ? local.Scale(1.0f / scale) : local;
+}
+
+NiVec3 NiParticleSystemController::BirthVelocity() const
+{
+    float declination = m_fDeclination;
+    float planar = m_fPlanarAngle;
+    if (m_fSpread != 0.0f) {
+        // Each angle turned by up to the spread either way.
+        declination += m_fSpread * (2.0f * float(std::rand()) / float(RAND_MAX) - 1.0f);
+        planar += m_fSpread * (2.0f * float(std::rand()) / float(RAND_MAX) - 1.0f);
+    }
+    const float s = std::sin(declination);
+    return NiVec3(s * std::cos(planar), s * std::sin(planar), std::cos(declination)).Scale(m_fSpeed);
+}
+
+void NiParticleSystemController::UpdateBound(NiParticles& particles, NiParticlesData& data)
+{
+    NiAVObject* emitter = Emitter();
+    if (m_bFollow && emitter != nullptr) {
+        particles.SetBoundFollow(emitter);
+        return;
+    }
+    NiEnclosingSphere bound;
+    bound.FitPoints(data.ActiveParticleCount(), data.Vertices());
+    data.SetBound(bound);
+    particles.SetBoundFollow(nullptr);
+}
+
+void NiParticleSystemController::ResetParticleSystem()
+{
+    NiParticlesData* data = TargetData();
+    if (data != nullptr) {
+        // The chain lets go of what it tied to each particle before the count drops.
+        if (m_spModifiers) {
+            for (uint16_t i = 0; i < data->ActiveParticleCount(); ++i) {
+                m_spModifiers->ParticleRemoved(i);
+            }
+        }
+        data->SetActiveParticleCount(0);
+    }
+    m_kRecords.assign(m_kRecords.size(), NiParticleRecord());
+    m_fBirthCarry = 0.0f;
+    m_bHasPreviousKeyTime = false;
+}
+
+// ---- Copies and files ---------------------------------------------------------------
+
+NiObject* NiParticleSystemController::MakeCopy()
+{
+    auto* copy = new NiParticleSystemController;
+    CopyInto(copy);
+    copy->m_fEmitStart = m_fEmitStart;
+    copy->m_fEmitStop = m_fEmitStop;
+    copy->m_fBirthRate = m_fBirthRate;
+    copy->m_fLifetime = m_fLifetime;
+    copy->m_fSpeed = m_fSpeed;
+    copy->m_fDeclination = m_fDeclination;
+    copy->m_fPlanarAngle = m_fPlanarAngle;
+    copy->m_fSpread = m_fSpread;
+    copy->m_fSize = m_fSize;
+    copy->m_kColor = m_kColor;
+    copy->m_pkEmitter = m_pkEmitter;
+    copy->m_bFollow = m_bFollow;
+    return copy;
+}
+
+void NiParticleSystemController::FixUpCopy()
+{
+    NiTimeController::FixUpCopy();
+    auto* copy = NiKindCast<NiParticleSystemController>(FindCopy(this));
+    NiAVObject* emitter = Emitter();
+    NiAVObject* emitterCopy = emitter != nullptr ? NiKindCast<NiAVObject>(FindCopy(emitter)) : nullptr;
+    if (copy != nullptr && emitterCopy != nullptr) {
+        copy->m_pkEmitter = emitterCopy;
+    }
+}
+
+bool NiParticleSystemController::ReadFromStream(NiStream& stream)
+{
+    uint8_t follow = 0;
+    const bool ok = NiTimeController::ReadFromStream(stream) && stream.ReadFloat(m_fEmitStart) &&
+                    stream.ReadFloat(m_fEmitStop) && stream.ReadFloat(m_fBirthRate) &&
+                    stream.ReadFloat(m_fLifetime) && stream.ReadFloat(m_fSpeed) &&
+                    stream.ReadFloat(m_fDeclination) && stream.ReadFloat(m_fPlanarAngle) &&
+                    stream.ReadFloat(m_fSpread) && stream.ReadFloat(m_fSize) && m_kColor.ReadFromStream(stream) &&
+                    stream.ReadLinkId() && stream.ReadU8(follow);
+    m_bFollow = follow != 0;
+    return ok;
+}
+
+void NiParticleSystemController::ResolveLinks(NiStream& stream)
+{
+    NiTimeController::ResolveLinks(stream);
+    m_pkEmitter = stream.ResolveNextLink<NiAVObject>();
+}
+
+bool NiParticleSystemController::RegisterForSave(NiStream& stream)
+{
+    if (!NiTimeController::RegisterForSave(stream)) {
+        return false;
+    }
+    if (NiAVObject* emitter = Emitter()) {
+        emitter->RegisterForSave(stream);
+    }
+    return true;
+}
+
+void NiParticleSystemController::WriteToStream(NiStream& stream)
+{
+    NiTimeController::WriteToStream(stream);
+    for (float f : {m_fEmitStart, m_fEmitStop, m_fBirthRate, m_fLifetime, m_fSpeed, m_fDeclination,
+                    m_fPlanarAngle, m_fSpread, m_fSize}) {
+        stream.WriteFloat(f);
+    }
+    m_kColor.WriteToStream(stream);
+    stream.WriteLinkId(Emitter());
+    stream.WriteU8(m_bFollow ? 1 : 0);
+}
+
+bool NiParticleSystemController::IsSameAs(const NiObject* other) const
+{
+    if (!NiTimeController::IsSameAs(other)) {
+        return false;
+    }
+    const auto* o = static_cast<const NiParticleSystemController*>(other);
+    const bool settings = o->m_fEmitStart == m_fEmitStart && o->m_fEmitStop == m_fEmitStop &&
+                          o->m_fBirthRate == m_fBirthRate && o->m_fLifetime == m_fLifetime &&
+                          o->m_fSpeed == m_fSpeed && o->m_fDeclination == m_fDeclination &&
+                          o->m_fPlanarAngle == m_fPlanarAngle && o->m_fSpread == m_fSpread &&
+                          o->m_fSize == m_fSize && o->m_kColor == m_kColor && o->m_bFollow == m_bFollow;
+    if (!settings) {
+        return false;
+    }
+    const NiAVObject* mine = Emitter();
+    const NiAVObject* theirs = o->Emitter();
+    if (mine == nullptr || theirs == nullptr) {
+        return mine == nullptr && theirs == nullptr;
+    }
+    return NiSameText(mine->Name(), theirs->Name());
+}
+
+void NiParticleSystemController::CollectDebugStrings(NiDebugStrings& lines) const
+{
+    NiTimeController::CollectDebugStrings(lines);
+    lines.Append(MakeDebugHeader("NiParticleSystemController"));
+    lines.Append(MakeDebugFloat("m_fEmitStart", m_fEmitStart));
+    lines.Append(MakeDebugFloat("m_fEmitStop", m_fEmitStop));
+    lines.Append(MakeDebugFloat("m_fBirthRate", m_fBirthRate));
+    lines.Append(MakeDebugFloat("m_fLifetime", m_fLifetime));
+    lines.Append(MakeDebugFloat("m_fSpeed", m_fSpeed));
+    lines.Append(MakeDebugFloat("m_fDeclination", m_fDeclination));
+    lines.Append(MakeDebugFloat("m_fPlanarAngle", m_fPlanarAngle));
+    lines.Append(MakeDebugFloat("m_fSpread", m_fSpread));
+    lines.Append(MakeDebugFloat("m_fSize", m_fSize));
+    lines.Append(MakeDebugPointer("m_pkEmitter", Emitter()));
+    lines.Append(MakeDebugBool("m_bFollow", m_bFollow));
+    lines.Append(MakeDebugUInt("m_uiRecords", uint32_t(m_kRecords.size())));
+}

@@ -1,0 +1,143 @@
+// Emits, moves and kills the particles of its target NiParticles. Each update at
+// key time k (dt = k - the previous k, 0 on the first update and when k steps
+// back, as a wrapped loop does): every live particle ages by dt, moves by
+// velocity x dt and goes through the modifier chain; one whose age reached its
+// lifetime is removed; then, while k lies within the emitter's start and stop
+// times, rate x dt births (the fraction carried to the next update) take the
+// free slots: at the emitter, with the initial speed along the direction given by
+// declination (from +z) and planar angle (about z from +x), each turned by up to
+// the spread at random (the C library's rand, so a seed repeats a run). Last, the
+// bound: with the follow flag and an emitter the particles' bound follows the
+// emitter, else the data's bound is refitted over the live particles.
+//
+// One record per particle slot (velocity, age, lifetime, user pointer, vertex
+// index) moves with the data when a particle is removed. Records and modifiers
+// are not streamed: a loaded system starts empty. In a file, after the controller
+// part: emitter start, stop, birth rate, lifetime, speed, declination, planar
+// angle, spread, size (f32), colour (4 f32), the emitter's link id, the follow
+// flag (u8).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/animation/NiParticleModifier.h"
+#include "engine/core/NiAVObject.h"
+#include "engine/core/NiColor.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/NiTimeController.h"
+#include "engine/core/NiVec3.h"
+
+class NiParticles;
+class NiParticlesData;
+
+struct NiParticleRecord {
+    NiVec3 velocity;
+    float age = 0.0f;
+    float lifetime = 0.0f;
+    void* user = nullptr;  // one pointer for a modifier's own use
+    uint16_t vertex = 0;   // the particle's index in the data
+};
+
+class NiParticleSystemController : public NiTimeController {
+    NI_DECLARE_TYPE_RECORD
+    NI_DECLARE_STREAM_FACTORY
+public:
+    NiParticleSystemController() = default;
+    // Releases the modifier chain; its modifiers are then attached to none.
+    ~NiParticleSystemController() override;
+
+    float EmitStartTime() const { return m_fEmitStart; }
+    float EmitStopTime() const { return m_fEmitStop; }
+    void SetEmitTimes(float start, float stop)
+    {
+        m_fEmitStart = start;
+        m_fEmitStop = stop;
+    }
+    float BirthRate() const { return m_fBirthRate; }
+    void SetBirthRate(float perSecond) { m_fBirthRate = perSecond; }
+    float Lifetime() const { return m_fLifetime; }
+    void SetLifetime(float seconds) { m_fLifetime = seconds; }
+    float Speed() const { return m_fSpeed; }
+    void SetSpeed(float speed) { m_fSpeed = speed; }
+    float Declination() const { return m_fDeclination; }
+    float PlanarAngle() const { return m_fPlanarAngle; }
+    void SetDirection(float declination, float planarAngle)
+    {
+        m_fDeclination = declination;
+        m_fPlanarAngle = planarAngle;
+    }
+    float Spread() const { return m_fSpread; }
+    void SetSpread(float angle) { m_fSpread = angle; }
+    float InitialSize() const { return m_fSize; }
+    void SetInitialSize(float size) { m_fSize = size; }
+    const NiFloatRgba& InitialColor() const { return m_kColor; }
+    void SetInitialColor(const NiFloatRgba& color) { m_kColor = color; }
+    // The emitter while it stands in the target's scene (not held, as it may be an
+    // ancestor of the particles); null: the particles' own origin.
+    NiAVObject* Emitter() const;
+    void SetEmitter(NiAVObject* emitter) { m_pkEmitter = emitter; }
+    bool FollowsEmitter() const { return m_bFollow; }
+    void SetFollowsEmitter(bool follow) { m_bFollow = follow; }
+
+    // The target's particles and their data (null when the target is none).
+    NiParticles* TargetParticles() const;
+    NiParticlesData* TargetData() const;
+    // One per slot of the data (sized at the first update).
+    const std::vector<NiParticleRecord>& Records() const { return m_kRecords; }
+    NiParticleRecord& RecordAt(uint16_t slot) { return m_kRecords[slot]; }
+    NiParticleModifier* ModifierHead() const { return m_spModifiers.Get(); }
+
+    void Advance(float time) override;
+    bool TargetIsAVObject() const override;
+    // Tells the chain, then moves the last live particle and its record into the
+    // slot; an index at or past the live count changes nothing.
+    void RemoveParticle(uint16_t particle);
+    // The chain hears of every live particle's removal, then no particle is live
+    // and emission starts afresh.
+    void ResetParticleSystem();
+
+    // A copy has the same settings, no modifiers and no records; it emits from
+    // the emitter's copy when that was copied along.
+    NiObject* MakeCopy() override;
+    void FixUpCopy() override;
+    bool ReadFromStream(NiStream& stream) override;
+    void ResolveLinks(NiStream& stream) override;
+    bool RegisterForSave(NiStream& stream) override;
+    void WriteToStream(NiStream& stream) override;
+    // The settings, and both without an emitter or both with one of one name.
+    bool IsSameAs(const NiObject* other) const override;
+    void CollectDebugStrings(NiDebugStrings& lines) const override;
+
+private:
+    friend class NiParticleModifier;  // joins and leaves the chain
+    void AppendModifier(NiParticleModifier* modifier);
+    void DropModifier(NiParticleModifier* modifier);
+
+    void AgeAndMove(NiParticlesData& data, float dt);
+    void RemoveExpired(NiParticlesData& data);
+    void Emit(NiParticles& particles, NiParticlesData& data, float dt);
+    NiVec3 EmitterOrigin(const NiParticles& particles) const;
+    NiVec3 BirthVelocity() const;
+    void UpdateBound(NiParticles& particles, NiParticlesData& data);
+
+    float m_fEmitStart = 0.0f;
+    float m_fEmitStop = 0.0f;
+    float m_fBirthRate = 0.0f;
+    float m_fLifetime = 0.0f;
+    float m_fSpeed = 0.0f;
+    float m_fDeclination = 0.0f;
+    float m_fPlanarAngle = 0.0f;
+    float m_fSpread = 0.0f;
+    float m_fSize = 1.0f;
+    NiFloatRgba m_kColor{1.0f, 1.0f, 1.0f, 1.0f};
+    NiAVObject* m_pkEmitter = nullptr;  // raw: read only once found in the target's scene
+    bool m_bFollow = false;
+
+    NiRefPtr<NiParticleModifier> m_spModifiers;
+    std::vector<NiParticleRecord> m_kRecords;
+    float m_fBirthCarry = 0.0f;
+    float m_fPreviousKeyTime = 0.0f;
+    bool m_bHasPreviousKeyTime = false;
+};
+NI_REGISTER_STREAM_CLASS(NiParticleSystemController)
