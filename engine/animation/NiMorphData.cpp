@@ -51,21 +51,98 @@ void NiMorphData::KeyRange(float& lo, float& hi) const
     }
 }
 
+namespace {
+
+// out = (Accumulate ? out : 0) + the sum of w[g] x in[g] over G inputs, float by
+// float (the vectors are packed floats): one pass over the output for up to four
+// targets. The pass runs in blocks of a fixed length, which the compiler turns
+// into vector code, then over the rest.
+template <int G, bool Accumulate>
+void BlendRun(float* __restrict out, const float* __restrict a, const float* __restrict b,
+              const float* __restrict c, const float* __restrict d, const float* w, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        float sum = w[0] * a[i];
+        if constexpr (G > 1) {
+            sum += w[1] * b[i];
+        }
+        if constexpr (G > 2) {
+            sum += w[2] * c[i];
+        }
+        if constexpr (G > 3) {
+            sum += w[3] * d[i];
+        }
+        if constexpr (Accumulate) {
+            sum += out[i];
+        }
+        out[i] = sum;
+    }
+}
+
+template <int G, bool Accumulate>
+void BlendGroup(float* out, const float* const* in, const float* w, uint32_t n)
+{
+    constexpr uint32_t kBlock = 96;  // 32 vectors
+    const float* a = in[0];
+    const float* b = in[G > 1 ? 1 : 0];
+    const float* c = in[G > 2 ? 2 : 0];
+    const float* d = in[G > 3 ? 3 : 0];
+    const float weights[4] = {w[0], w[G > 1 ? 1 : 0], w[G > 2 ? 2 : 0], w[G > 3 ? 3 : 0]};
+    uint32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        BlendRun<G, Accumulate>(out + i, a + i, b + i, c + i, d + i, weights, kBlock);
+    }
+    BlendRun<G, Accumulate>(out + i, a + i, b + i, c + i, d + i, weights, n - i);
+}
+
+template <bool Accumulate>
+void BlendGroupOf(int g, float* out, const float* const* in, const float* w, uint32_t n)
+{
+    switch (g) {
+    case 1:
+        BlendGroup<1, Accumulate>(out, in, w, n);
+        break;
+    case 2:
+        BlendGroup<2, Accumulate>(out, in, w, n);
+        break;
+    case 3:
+        BlendGroup<3, Accumulate>(out, in, w, n);
+        break;
+    default:
+        BlendGroup<4, Accumulate>(out, in, w, n);
+        break;
+    }
+}
+
+}  // namespace
+
 void NiMorphData::Blend(float keyTime, NiVec3* out, float* weights) const
 {
-    for (uint32_t v = 0; v < m_uiVertices; ++v) {
-        out[v] = NiVec3::ZERO;
-    }
-    for (uint32_t t = 0; t < TargetCount(); ++t) {
-        const float w = WeightAt(t, keyTime);
-        if (weights != nullptr) {
-            weights[t] = w;
-        }
-        const NiVec3* in = m_kTargets[t].vertices.data();
+    if (m_kTargets.empty()) {
         for (uint32_t v = 0; v < m_uiVertices; ++v) {
-            out[v].x += w * in[v].x;
-            out[v].y += w * in[v].y;
-            out[v].z += w * in[v].z;
+            out[v] = NiVec3::ZERO;
+        }
+        return;
+    }
+    static_assert(sizeof(NiVec3) == 3 * sizeof(float), "a vector is three packed floats");
+    float* flat = reinterpret_cast<float*>(out);
+    const uint32_t n = m_uiVertices * 3;
+    // Targets are summed four at a time: the first group writes, the others add.
+    for (uint32_t first = 0; first < TargetCount(); first += 4) {
+        const float* in[4];
+        float w[4];
+        int g = 0;
+        for (uint32_t t = first; t < TargetCount() && g < 4; ++t, ++g) {
+            w[g] = WeightAt(t, keyTime);
+            if (weights != nullptr) {
+                weights[t] = w[g];
+            }
+            in[g] = reinterpret_cast<const float*>(m_kTargets[t].vertices.data());
+        }
+        if (first == 0) {
+            BlendGroupOf<false>(g, flat, in, w, n);
+        } else {
+            BlendGroupOf<true>(g, flat, in, w, n);
         }
     }
 }
