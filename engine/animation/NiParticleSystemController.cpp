@@ -90,27 +90,60 @@ void NiParticleSystemController::Advance(float time)
     if (m_kRecords.size() != data->VertexCount()) {
         m_kRecords.resize(data->VertexCount());
     }
-    AgeAndMove(*data, dt);
-    RemoveExpired(*data);
-    if (keyTime >= m_fEmitStart && keyTime <= m_fEmitStop) {
-        Emit(*particles, *data, dt);
+    Box box;
+    if (AgeAndMove(*data, dt, box)) {
+        RemoveExpired(*data);
+        box = Box();
+        box.TakeAll(data->Vertices(), data->ActiveParticleCount());
     }
-    UpdateBound(*particles, *data);
+    if (keyTime >= m_fEmitStart && keyTime <= m_fEmitStop) {
+        Emit(*particles, *data, dt, box);
+    }
+    UpdateBound(*particles, *data, box);
     data->BumpRevision();
 }
 
-void NiParticleSystemController::AgeAndMove(NiParticlesData& data, float dt)
+void NiParticleSystemController::Box::TakeAll(const NiVec3* points, uint16_t count)
 {
-    NiVec3* positions = data.Vertices();
+    for (uint16_t i = 0; i < count; ++i) {
+        Take(points[i]);
+    }
+}
+
+bool NiParticleSystemController::AgeAndMove(NiParticlesData& data, float dt, Box& box)
+{
+    NiVec3* __restrict positions = data.Vertices();
+    NiParticleRecord* __restrict records = m_kRecords.data();
     const uint16_t live = data.ActiveParticleCount();
+    bool expired = false;
+    // The box in locals, so the loop keeps it in registers.
+    float lx = box.lo.x, ly = box.lo.y, lz = box.lo.z;
+    float hx = box.hi.x, hy = box.hi.y, hz = box.hi.z;
     for (uint16_t i = 0; i < live; ++i) {
-        NiParticleRecord& record = m_kRecords[i];
+        NiParticleRecord& record = records[i];
         record.age += dt;
-        positions[i] = positions[i].Add(record.velocity.Scale(dt));
-        if (m_spModifiers) {
+        expired |= record.age >= record.lifetime;
+        const float x = positions[i].x + record.velocity.x * dt;
+        const float y = positions[i].y + record.velocity.y * dt;
+        const float z = positions[i].z + record.velocity.z * dt;
+        positions[i] = NiVec3(x, y, z);
+        lx = x < lx ? x : lx;
+        ly = y < ly ? y : ly;
+        lz = z < lz ? z : lz;
+        hx = x > hx ? x : hx;
+        hy = y > hy ? y : hy;
+        hz = z > hz ? z : hz;
+    }
+    box.lo = NiVec3(lx, ly, lz);
+    box.hi = NiVec3(hx, hy, hz);
+    if (m_spModifiers) {
+        for (uint16_t i = 0; i < live; ++i) {
             m_spModifiers->ApplyToParticle(i, dt);
         }
+        box = Box();
+        box.TakeAll(positions, live);
     }
+    return expired;
 }
 
 void NiParticleSystemController::RemoveExpired(NiParticlesData& data)
@@ -145,7 +178,7 @@ void NiParticleSystemController::RemoveParticle(uint16_t particle)
     m_kRecords[last] = NiParticleRecord();
 }
 
-void NiParticleSystemController::Emit(NiParticles& particles, NiParticlesData& data, float dt)
+void NiParticleSystemController::Emit(NiParticles& particles, NiParticlesData& data, float dt, Box& box)
 {
     const double wanted = double(m_fBirthRate) * dt + m_fBirthCarry;
     if (!(wanted > 0.0) || !std::isfinite(wanted)) {
@@ -158,6 +191,9 @@ void NiParticleSystemController::Emit(NiParticles& particles, NiParticlesData& d
     const uint32_t room = uint32_t(data.VertexCount() - data.ActiveParticleCount());
     const uint32_t births = whole < double(room) ? uint32_t(whole) : room;
     const NiVec3 origin = EmitterOrigin(particles);
+    if (births > 0) {
+        box.Take(origin);
+    }
     for (uint32_t b = 0; b < births; ++b) {
         const uint16_t i = data.ActiveParticleCount();
         data.Vertices()[i] = origin;
@@ -206,15 +242,19 @@ NiVec3 NiParticleSystemController::BirthVelocity() const
     return NiVec3(s * std::cos(planar), s * std::sin(planar), std::cos(declination)).Scale(m_fSpeed);
 }
 
-void NiParticleSystemController::UpdateBound(NiParticles& particles, NiParticlesData& data)
+void NiParticleSystemController::UpdateBound(NiParticles& particles, NiParticlesData& data, const Box& box)
 {
     NiAVObject* emitter = Emitter();
     if (m_bFollow && emitter != nullptr) {
         particles.SetBoundFollow(emitter);
         return;
     }
+    // The sphere through the box's corners holds every live particle; none live
+    // gives the empty bound at the origin.
     NiEnclosingSphere bound;
-    bound.FitPoints(data.ActiveParticleCount(), data.Vertices());
+    if (data.ActiveParticleCount() > 0) {
+        bound = NiEnclosingSphere(box.lo.Add(box.hi).Scale(0.5f), box.hi.Subtract(box.lo).Length() * 0.5f);
+    }
     data.SetBound(bound);
     particles.SetBoundFollow(nullptr);
 }

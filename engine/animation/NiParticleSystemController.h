@@ -8,7 +8,8 @@
 // declination (from +z) and planar angle (about z from +x), each turned by up to
 // the spread at random (the C library's rand, so a seed repeats a run). Last, the
 // bound: with the follow flag and an emitter the particles' bound follows the
-// emitter, else the data's bound is refitted over the live particles.
+// emitter, else the data's bound is refitted over the live particles (the sphere
+// through the corners of their box, so the fit rides on the motion pass).
 //
 // One record per particle slot (velocity, age, lifetime, user pointer, vertex
 // index) moves with the data when a particle is removed. Records and modifiers
@@ -18,6 +19,7 @@
 // flag (u8).
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +37,8 @@ struct NiParticleRecord {
     NiVec3 velocity;
     float age = 0.0f;
     float lifetime = 0.0f;
-    void* user = nullptr;  // one pointer for a modifier's own use
     uint16_t vertex = 0;   // the particle's index in the data
+    void* user = nullptr;  // one pointer for a modifier's own use
 };
 
 class NiParticleSystemController : public NiTimeController {
@@ -114,12 +116,26 @@ private:
     void AppendModifier(NiParticleModifier* modifier);
     void DropModifier(NiParticleModifier* modifier);
 
-    void AgeAndMove(NiParticlesData& data, float dt);
+    // The box of the live particles, grown point by point.
+    struct Box {
+        NiVec3 lo{FLT_MAX, FLT_MAX, FLT_MAX};
+        NiVec3 hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+        void Take(const NiVec3& p)
+        {
+            lo = NiVec3(p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y, p.z < lo.z ? p.z : lo.z);
+            hi = NiVec3(p.x > hi.x ? p.x : hi.x, p.y > hi.y ? p.y : hi.y, p.z > hi.z ? p.z : hi.z);
+        }
+        void TakeAll(const NiVec3* points, uint16_t count);
+    };
+    // True when a particle reached its lifetime; box takes the moved particles.
+    // The modifier chain sees each particle once all have moved (and may move
+    // them: the box is then taken afresh).
+    bool AgeAndMove(NiParticlesData& data, float dt, Box& box);
     void RemoveExpired(NiParticlesData& data);
-    void Emit(NiParticles& particles, NiParticlesData& data, float dt);
+    void Emit(NiParticles& particles, NiParticlesData& data, float dt, Box& box);
     NiVec3 EmitterOrigin(const NiParticles& particles) const;
     NiVec3 BirthVelocity() const;
-    void UpdateBound(NiParticles& particles, NiParticlesData& data);
+    void UpdateBound(NiParticles& particles, NiParticlesData& data, const Box& box);
 
     float m_fEmitStart = 0.0f;
     float m_fEmitStop = 0.0f;
