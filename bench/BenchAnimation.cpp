@@ -178,7 +178,7 @@ void ParticleFrame(benchmark::State& state)
     std::vector<NiVec3> positions(data->Vertices(), data->Vertices() + kParticles);
     std::vector<NiVec3> velocities;
     for (uint16_t i = 0; i < kParticles; ++i) {
-        velocities.push_back(system->Records()[i].velocity);
+        velocities.push_back(system->Record(i).velocity);
     }
 
     float time = 1.0f;

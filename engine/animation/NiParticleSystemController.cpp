@@ -87,8 +87,8 @@ void NiParticleSystemController::Advance(float time)
     if (data == nullptr || data->Vertices() == nullptr) {
         return;
     }
-    if (m_kRecords.size() != data->VertexCount()) {
-        m_kRecords.resize(data->VertexCount());
+    if (RecordCount() != data->VertexCount()) {
+        ResizeRecords(data->VertexCount());
     }
     Box box;
     if (AgeAndMove(*data, dt, box)) {
@@ -110,38 +110,92 @@ void NiParticleSystemController::Box::TakeAll(const NiVec3* points, uint16_t cou
     }
 }
 
+namespace {
+
+// Blocks of a fixed length, which the compiler turns into vector code.
+constexpr uint32_t kBlockFloats = 96;  // 32 vectors of three floats
+constexpr uint32_t kBlockAges = 64;
+
+// p += v x dt over n floats; lo and hi take the block's floats lane by lane
+// (twelve lanes: four vectors of x, y, z side by side).
+template <bool Whole>
+void MoveRun(float* __restrict p, const float* __restrict v, float dt, uint32_t n, float* __restrict lo,
+             float* __restrict hi)
+{
+    const uint32_t count = Whole ? kBlockFloats : n;
+    for (uint32_t i = 0; i < count; ++i) {
+        p[i] += v[i] * dt;
+    }
+    if constexpr (Whole) {
+        for (uint32_t i = 0; i < kBlockFloats; i += 12) {
+            for (uint32_t k = 0; k < 12; ++k) {
+                lo[k] = p[i + k] < lo[k] ? p[i + k] : lo[k];
+                hi[k] = p[i + k] > hi[k] ? p[i + k] : hi[k];
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = i % 3;
+            lo[k] = p[i] < lo[k] ? p[i] : lo[k];
+            hi[k] = p[i] > hi[k] ? p[i] : hi[k];
+        }
+    }
+}
+
+// a += dt over n ages; true when one reached its lifetime.
+template <bool Whole>
+bool AgeRun(float* __restrict a, const float* __restrict life, float dt, uint32_t n)
+{
+    const uint32_t count = Whole ? kBlockAges : n;
+    int expired = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        a[i] += dt;
+        expired |= a[i] >= life[i] ? 1 : 0;
+    }
+    return expired != 0;
+}
+
+}  // namespace
+
 bool NiParticleSystemController::AgeAndMove(NiParticlesData& data, float dt, Box& box)
 {
-    NiVec3* __restrict positions = data.Vertices();
-    NiParticleRecord* __restrict records = m_kRecords.data();
     const uint16_t live = data.ActiveParticleCount();
     bool expired = false;
-    // The box in locals, so the loop keeps it in registers.
-    float lx = box.lo.x, ly = box.lo.y, lz = box.lo.z;
-    float hx = box.hi.x, hy = box.hi.y, hz = box.hi.z;
-    for (uint16_t i = 0; i < live; ++i) {
-        NiParticleRecord& record = records[i];
-        record.age += dt;
-        expired |= record.age >= record.lifetime;
-        const float x = positions[i].x + record.velocity.x * dt;
-        const float y = positions[i].y + record.velocity.y * dt;
-        const float z = positions[i].z + record.velocity.z * dt;
-        positions[i] = NiVec3(x, y, z);
-        lx = x < lx ? x : lx;
-        ly = y < ly ? y : ly;
-        lz = z < lz ? z : lz;
-        hx = x > hx ? x : hx;
-        hy = y > hy ? y : hy;
-        hz = z > hz ? z : hz;
+    uint32_t i = 0;
+    for (; i + kBlockAges <= live; i += kBlockAges) {
+        expired |= AgeRun<true>(&m_kAges[i], &m_kLifetimes[i], dt, kBlockAges);
     }
-    box.lo = NiVec3(lx, ly, lz);
-    box.hi = NiVec3(hx, hy, hz);
+    expired |= AgeRun<false>(m_kAges.data() + i, m_kLifetimes.data() + i, dt, live - i);
+
+    static_assert(sizeof(NiVec3) == 3 * sizeof(float), "a vector is three packed floats");
+    float* p = reinterpret_cast<float*>(data.Vertices());
+    const float* v = reinterpret_cast<const float*>(m_kVelocities.data());
+    const uint32_t floats = uint32_t(live) * 3;
+    float lo[12];
+    float hi[12];
+    for (uint32_t k = 0; k < 12; ++k) {
+        lo[k] = FLT_MAX;
+        hi[k] = -FLT_MAX;
+    }
+    uint32_t f = 0;
+    for (; f + kBlockFloats <= floats; f += kBlockFloats) {
+        MoveRun<true>(p + f, v + f, dt, kBlockFloats, lo, hi);
+    }
+    // The rest starts on a vector (blocks hold whole vectors): its lanes 0-2.
+    MoveRun<false>(p + f, v + f, dt, floats - f, lo, hi);
+    for (uint32_t k = 0; k < 12; ++k) {
+        float* l = k % 3 == 0 ? &box.lo.x : k % 3 == 1 ? &box.lo.y : &box.lo.z;
+        float* h = k % 3 == 0 ? &box.hi.x : k % 3 == 1 ? &box.hi.y : &box.hi.z;
+        *l = lo[k] < *l ? lo[k] : *l;
+        *h = hi[k] > *h ? hi[k] : *h;
+    }
+
     if (m_spModifiers) {
-        for (uint16_t i = 0; i < live; ++i) {
-            m_spModifiers->ApplyToParticle(i, dt);
+        for (uint16_t n = 0; n < live; ++n) {
+            m_spModifiers->ApplyToParticle(n, dt);
         }
         box = Box();
-        box.TakeAll(positions, live);
+        box.TakeAll(data.Vertices(), live);
     }
     return expired;
 }
@@ -152,7 +206,7 @@ void NiParticleSystemController::RemoveExpired(NiParticlesData& data)
     // at again.
     uint16_t i = 0;
     while (i < data.ActiveParticleCount()) {
-        if (m_kRecords[i].age >= m_kRecords[i].lifetime) {
+        if (m_kAges[i] >= m_kLifetimes[i]) {
             RemoveParticle(i);
         } else {
             ++i;
@@ -163,7 +217,7 @@ void NiParticleSystemController::RemoveExpired(NiParticlesData& data)
 void NiParticleSystemController::RemoveParticle(uint16_t particle)
 {
     NiParticlesData* data = TargetData();
-    if (data == nullptr || particle >= data->ActiveParticleCount() || particle >= m_kRecords.size()) {
+    if (data == nullptr || particle >= data->ActiveParticleCount() || particle >= RecordCount()) {
         return;
     }
     if (m_spModifiers) {
@@ -172,10 +226,29 @@ void NiParticleSystemController::RemoveParticle(uint16_t particle)
     const uint16_t last = uint16_t(data->ActiveParticleCount() - 1);
     data->RemoveParticle(particle);
     if (particle != last) {
-        m_kRecords[particle] = m_kRecords[last];
-        m_kRecords[particle].vertex = particle;
+        NiParticleRecord moved = Record(last);
+        moved.vertex = particle;
+        StoreRecord(particle, moved);
     }
-    m_kRecords[last] = NiParticleRecord();
+    StoreRecord(last, NiParticleRecord());
+}
+
+void NiParticleSystemController::ResizeRecords(uint16_t slots)
+{
+    m_kVelocities.resize(slots);
+    m_kAges.resize(slots);
+    m_kLifetimes.resize(slots);
+    m_kUsers.resize(slots);
+    m_kVertices.resize(slots);
+}
+
+void NiParticleSystemController::StoreRecord(uint16_t slot, const NiParticleRecord& record)
+{
+    m_kVelocities[slot] = record.velocity;
+    m_kAges[slot] = record.age;
+    m_kLifetimes[slot] = record.lifetime;
+    m_kUsers[slot] = record.user;
+    m_kVertices[slot] = record.vertex;
 }
 
 void NiParticleSystemController::Emit(NiParticles& particles, NiParticlesData& data, float dt, Box& box)
@@ -203,11 +276,11 @@ void NiParticleSystemController::Emit(NiParticles& particles, NiParticlesData& d
         if (data.Sizes() != nullptr) {
             data.Sizes()[i] = m_fSize;
         }
-        NiParticleRecord& record = m_kRecords[i];
-        record = NiParticleRecord();
+        NiParticleRecord record;
         record.velocity = BirthVelocity();
         record.lifetime = m_fLifetime;
         record.vertex = i;
+        StoreRecord(i, record);
         data.SetActiveParticleCount(uint16_t(i + 1));
         if (m_spModifiers) {
             m_spModifiers->ParticleAdded(i);
@@ -271,7 +344,10 @@ void NiParticleSystemController::ResetParticleSystem()
         }
         data->SetActiveParticleCount(0);
     }
-    m_kRecords.assign(m_kRecords.size(), NiParticleRecord());
+    const uint16_t slots = RecordCount();
+    for (uint16_t i = 0; i < slots; ++i) {
+        StoreRecord(i, NiParticleRecord());
+    }
     m_fBirthCarry = 0.0f;
     m_bHasPreviousKeyTime = false;
 }
@@ -387,5 +463,5 @@ void NiParticleSystemController::CollectDebugStrings(NiDebugStrings& lines) cons
     lines.Append(MakeDebugFloat("m_fSize", m_fSize));
     lines.Append(MakeDebugPointer("m_pkEmitter", Emitter()));
     lines.Append(MakeDebugBool("m_bFollow", m_bFollow));
-    lines.Append(MakeDebugUInt("m_uiRecords", uint32_t(m_kRecords.size())));
+    lines.Append(MakeDebugUInt("m_uiRecords", RecordCount()));
 }

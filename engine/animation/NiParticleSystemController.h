@@ -33,12 +33,13 @@
 class NiParticles;
 class NiParticlesData;
 
+// What the controller keeps of one particle slot.
 struct NiParticleRecord {
     NiVec3 velocity;
     float age = 0.0f;
     float lifetime = 0.0f;
-    uint16_t vertex = 0;   // the particle's index in the data
     void* user = nullptr;  // one pointer for a modifier's own use
+    uint16_t vertex = 0;   // the particle's index in the data
 };
 
 class NiParticleSystemController : public NiTimeController {
@@ -85,9 +86,16 @@ public:
     // The target's particles and their data (null when the target is none).
     NiParticles* TargetParticles() const;
     NiParticlesData* TargetData() const;
-    // One per slot of the data (sized at the first update).
-    const std::vector<NiParticleRecord>& Records() const { return m_kRecords; }
-    NiParticleRecord& RecordAt(uint16_t slot) { return m_kRecords[slot]; }
+    // One record per slot of the data (sized at the first update). The fields
+    // are kept side by side, field by field, so motion runs over packed arrays.
+    uint16_t RecordCount() const { return uint16_t(m_kAges.size()); }
+    NiParticleRecord Record(uint16_t slot) const
+    {
+        return {m_kVelocities[slot], m_kAges[slot], m_kLifetimes[slot], m_kUsers[slot], m_kVertices[slot]};
+    }
+    void* UserPointer(uint16_t slot) const { return m_kUsers[slot]; }
+    void SetUserPointer(uint16_t slot, void* user) { m_kUsers[slot] = user; }
+    void SetVelocity(uint16_t slot, const NiVec3& velocity) { m_kVelocities[slot] = velocity; }
     NiParticleModifier* ModifierHead() const { return m_spModifiers.Get(); }
 
     void Advance(float time) override;
@@ -151,7 +159,14 @@ private:
     bool m_bFollow = false;
 
     NiRefPtr<NiParticleModifier> m_spModifiers;
-    std::vector<NiParticleRecord> m_kRecords;
+    void ResizeRecords(uint16_t slots);
+    void StoreRecord(uint16_t slot, const NiParticleRecord& record);
+
+    std::vector<NiVec3> m_kVelocities;
+    std::vector<float> m_kAges;
+    std::vector<float> m_kLifetimes;
+    std::vector<void*> m_kUsers;
+    std::vector<uint16_t> m_kVertices;
     float m_fBirthCarry = 0.0f;
     float m_fPreviousKeyTime = 0.0f;
     bool m_bHasPreviousKeyTime = false;

@@ -257,7 +257,7 @@ TEST_F(NiAnimationStreamTest, TheMorphAndTheParticleSystemLoadWithTheirLinksAndS
     EXPECT_EQ(system->EmitStartTime(), 0.5f);
     EXPECT_EQ(system->EmitStopTime(), 3.0f);
     EXPECT_EQ(system->InitialColor(), NiFloatRgba(1, 0.5f, 0, 1));
-    EXPECT_TRUE(system->Records().empty());
+    EXPECT_EQ(system->RecordCount(), 0u);
     EXPECT_EQ(system->ModifierHead(), nullptr);
 }
 

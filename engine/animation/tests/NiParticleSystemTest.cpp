@@ -95,7 +95,7 @@ private:
 void ExpectInStep(ParticleScene& s, const NiVec3& origin)
 {
     for (uint16_t i = 0; i < s.data->ActiveParticleCount(); ++i) {
-        const NiParticleRecord& r = s.system->Records()[i];
+        const NiParticleRecord r = s.system->Record(i);
         EXPECT_EQ(r.vertex, i);
         EXPECT_LT(r.age, r.lifetime);
         ExpectNear(s.data->Vertices()[i], origin.Add(r.velocity.Scale(r.age)), 1e-4f);
@@ -122,8 +122,8 @@ TEST_F(NiParticleSystemTest, WithoutSpreadParticlesStandAtTheEmitterPlusVelocity
     ASSERT_EQ(s.data->ActiveParticleCount(), 4u);
     // The first, born at 0.25, is 0.75 s old: (1, 2, 3) + (0, 2, 0) x 0.75.
     ExpectNear(s.data->Vertices()[0], NiVec3(1, 3.5f, 3), 1e-4f);
-    ExpectNear(s.system->Records()[0].velocity, NiVec3(0, 2, 0), 1e-4f);
-    EXPECT_EQ(s.system->Records()[0].age, 0.75f);
+    ExpectNear(s.system->Record(0).velocity, NiVec3(0, 2, 0), 1e-4f);
+    EXPECT_EQ(s.system->Record(0).age, 0.75f);
     EXPECT_EQ(s.data->Sizes()[3], 0.5f);
     EXPECT_EQ(s.data->Colors()[3], NiFloatRgba(1, 0, 0, 1));
     ExpectInStep(s, NiVec3(1, 2, 3));
@@ -170,7 +170,7 @@ TEST_F(NiParticleSystemTest, EachParticleDiesAtItsLifetimeAndRecordsStayInStep)
     // the gap, so the ages are not in slot order but the set is.
     std::vector<float> ages;
     for (uint16_t i = 0; i < 4; ++i) {
-        ages.push_back(s.system->Records()[i].age);
+        ages.push_back(s.system->Record(i).age);
     }
     std::sort(ages.begin(), ages.end());
     EXPECT_EQ(ages, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
@@ -178,9 +178,9 @@ TEST_F(NiParticleSystemTest, EachParticleDiesAtItsLifetimeAndRecordsStayInStep)
     // A key time that steps back (a loop wrapping) ages nothing.
     s.system->SetCycleType(NiTimeController::LOOP);
     s.system->SetKeyRange(0.0f, 2.0f);
-    const float before = s.system->Records()[0].age;
+    const float before = s.system->Record(0).age;
     s.root->Tick(2.5f);  // key time 0.5, back from 1.75
-    EXPECT_EQ(s.system->Records()[0].age, before);
+    EXPECT_EQ(s.system->Record(0).age, before);
 }
 
 TEST_F(NiParticleSystemTest, OneSeedRepeatsARun)
