@@ -183,6 +183,34 @@ TEST_F(NiParticleSystemTest, EachParticleDiesAtItsLifetimeAndRecordsStayInStep)
     EXPECT_EQ(s.system->Record(0).age, before);
 }
 
+TEST_F(NiParticleSystemTest, ARemovalMovesTheLastRecordWithItsParticle)
+{
+    ParticleScene s(10);
+    s.system->SetBirthRate(12.0f);  // three at 0.25
+    s.system->SetSpeed(1.0f);
+    s.Run(0.0f, 0.25f, 2);
+    ASSERT_EQ(s.data->ActiveParticleCount(), 3u);
+    int tags[3];
+    for (uint16_t i = 0; i < 3; ++i) {
+        s.system->SetUserPointer(i, &tags[i]);
+        s.data->Vertices()[i] = NiVec3(float(i), 0, 0);
+        s.system->SetVelocity(i, NiVec3(0, float(i), 0));
+    }
+    s.system->RemoveParticle(0);
+    ASSERT_EQ(s.data->ActiveParticleCount(), 2u);
+    EXPECT_EQ(s.system->UserPointer(0), &tags[2]);
+    EXPECT_EQ(s.system->Record(0).vertex, 0u);
+    ExpectNear(s.system->Record(0).velocity, NiVec3(0, 2, 0));
+    ExpectNear(s.data->Vertices()[0], NiVec3(2, 0, 0));
+    EXPECT_EQ(s.system->UserPointer(1), &tags[1]);
+    EXPECT_EQ(s.system->UserPointer(2), nullptr);  // the freed slot is cleared
+    // The last live one only lowers the count; past it nothing changes.
+    s.system->RemoveParticle(1);
+    s.system->RemoveParticle(5);
+    EXPECT_EQ(s.data->ActiveParticleCount(), 1u);
+    EXPECT_EQ(s.system->UserPointer(0), &tags[2]);
+}
+
 TEST_F(NiParticleSystemTest, OneSeedRepeatsARun)
 {
     auto run = [](unsigned seed) {
