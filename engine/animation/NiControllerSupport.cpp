@@ -1,6 +1,7 @@
 #include "engine/animation/NiControllerSupport.h"
 
 #include "engine/core/NiNode.h"
+#include "engine/core/NiText.h"
 
 namespace {
 
@@ -35,4 +36,17 @@ NiAVObject* NiObjectInTargetScene(const NiTimeController& controller, NiAVObject
     }
     // Only the pointer is compared until the object is found among live ones.
     return SubtreeHolds(root, object) ? object : nullptr;
+}
+
+NiAVObject* NiCopiedObject(NiAVObject* object)
+{
+    return object != nullptr ? NiKindCast<NiAVObject>(NiObject::FindCopy(object)) : nullptr;
+}
+
+bool NiSameNamedObjects(const NiAVObject* a, const NiAVObject* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return a == nullptr && b == nullptr;
+    }
+    return NiSameText(a->Name(), b->Name());
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/NiNode.h"
-#include "engine/core/NiText.h"
 
 NI_IMPLEMENT_TYPE_RECORD(NiLookAtController, NiTimeController)
 NI_IMPLEMENT_STREAM_FACTORY(NiLookAtController)
@@ -70,8 +69,7 @@ void NiLookAtController::FixUpCopy()
 {
     NiTimeController::FixUpCopy();
     auto* copy = NiKindCast<NiLookAtController>(FindCopy(this));
-    NiAVObject* lookAt = LookAt();
-    NiAVObject* lookAtCopy = lookAt != nullptr ? NiKindCast<NiAVObject>(FindCopy(lookAt)) : nullptr;
+    NiAVObject* lookAtCopy = NiCopiedObject(LookAt());
     if (copy != nullptr && lookAtCopy != nullptr) {
         copy->m_pkLookAt = lookAtCopy;
     }
@@ -111,12 +109,7 @@ bool NiLookAtController::IsSameAs(const NiObject* other) const
     if (!NiTimeController::IsSameAs(other)) {
         return false;
     }
-    const NiAVObject* mine = LookAt();
-    const NiAVObject* theirs = static_cast<const NiLookAtController*>(other)->LookAt();
-    if (mine == nullptr || theirs == nullptr) {
-        return mine == nullptr && theirs == nullptr;
-    }
-    return NiSameText(mine->Name(), theirs->Name());
+    return NiSameNamedObjects(LookAt(), static_cast<const NiLookAtController*>(other)->LookAt());
 }
 
 void NiLookAtController::CollectDebugStrings(NiDebugStrings& lines) const

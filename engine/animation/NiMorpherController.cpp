@@ -1,7 +1,5 @@
 #include "engine/animation/NiMorpherController.h"
 
-#include <cfloat>
-
 #include "engine/animation/NiControllerSupport.h"
 #include "engine/core/NiStream.h"
 
@@ -21,11 +19,8 @@ NiMorpherController::NiMorpherController(NiMorphData* data)
 void NiMorpherController::SetData(NiMorphData* data)
 {
     m_spData = data;
+    NiTakeKeyRange(*this, data);
     if (data != nullptr) {
-        float lo = FLT_MAX;
-        float hi = -FLT_MAX;
-        data->KeyRange(lo, hi);
-        SetKeyRange(lo, hi);
         PrepareTargets();
     }
 }

@@ -6,7 +6,6 @@
 #include "engine/animation/NiControllerSupport.h"
 #include "engine/core/NiChain.h"
 #include "engine/core/NiStream.h"
-#include "engine/core/NiText.h"
 #include "engine/geometry/NiParticles.h"
 
 NI_IMPLEMENT_TYPE_RECORD(NiParticleSystemController, NiTimeController)
@@ -377,8 +376,7 @@ void NiParticleSystemController::FixUpCopy()
 {
     NiTimeController::FixUpCopy();
     auto* copy = NiKindCast<NiParticleSystemController>(FindCopy(this));
-    NiAVObject* emitter = Emitter();
-    NiAVObject* emitterCopy = emitter != nullptr ? NiKindCast<NiAVObject>(FindCopy(emitter)) : nullptr;
+    NiAVObject* emitterCopy = NiCopiedObject(Emitter());
     if (copy != nullptr && emitterCopy != nullptr) {
         copy->m_pkEmitter = emitterCopy;
     }
@@ -440,12 +438,7 @@ bool NiParticleSystemController::IsSameAs(const NiObject* other) const
     if (!settings) {
         return false;
     }
-    const NiAVObject* mine = Emitter();
-    const NiAVObject* theirs = o->Emitter();
-    if (mine == nullptr || theirs == nullptr) {
-        return mine == nullptr && theirs == nullptr;
-    }
-    return NiSameText(mine->Name(), theirs->Name());
+    return NiSameNamedObjects(Emitter(), o->Emitter());
 }
 
 void NiParticleSystemController::CollectDebugStrings(NiDebugStrings& lines) const

@@ -327,3 +327,26 @@ TEST_F(NiParticleSystemTest, TheControllerLeavesItsModifiersAttachedToNone)
     EXPECT_EQ(a->Controller(), nullptr);
     EXPECT_EQ(a->RefCount(), 1u);
 }
+
+TEST_F(NiParticleSystemTest, ACopyEmitsFromTheCopiedEmitterAndStartsEmpty)
+{
+    ParticleScene s(10);
+    s.system->SetEmitter(s.emitter.Get());
+    s.system->SetBirthRate(4.0f);
+    s.system->SetSpread(0.25f);
+    s.Run(0.0f, 0.25f, 2);
+    NiRefPtr<NiObject> copy = s.root->Duplicate();
+    auto* root = NiKindCast<NiNode>(copy.Get());
+    ASSERT_NE(root, nullptr);
+    auto* particles = NiKindCast<NiParticles>(root->ChildAt(1));
+    ASSERT_NE(particles, nullptr);
+    auto* system = NiKindCast<NiParticleSystemController>(particles->ControllerHead());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->Emitter(), root->ChildAt(0));
+    EXPECT_EQ(system->Spread(), 0.25f);
+    EXPECT_EQ(system->RecordCount(), 0u);
+    // Emitters compare by name: copies are unnamed until named alike.
+    EXPECT_FALSE(system->IsSameAs(s.system.Get()));
+    root->ChildAt(0)->AssignName("Emitter");
+    EXPECT_TRUE(system->IsSameAs(s.system.Get()));
+}
