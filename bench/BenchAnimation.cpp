@@ -4,15 +4,27 @@
 // inline (the key time mapped by hand, the segment found by a scan) into a second
 // set of nodes, so the controllers are measured against the bare arithmetic in
 // the same run. The goal is a controller frame of at most twice the inline one.
+//
+// Particles: 10,000 live particles advanced by their system controller (ageing,
+// motion, the death test, the bound refit) against a plain position += velocity
+// x dt loop over the same count; goal at most 4 times its cost. Morphs: a
+// 3-target blend of a 5,000-vertex mesh through the geometry morpher (advance,
+// then the display hook) against a plain weighted sum of the three targets with
+// the same weights; goal at most 1.5 times.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiKeyframeController.h"
+#include "engine/animation/NiParticleSystemController.h"
 #include "engine/core/NiMath.h"
 #include "engine/core/NiNode.h"
+#include "engine/geometry/NiParticles.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
 
 namespace {
 
@@ -140,6 +152,138 @@ void KeyframeFrame(benchmark::State& state)
 }
 
 BENCHMARK(KeyframeFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr uint16_t kParticles = 10000;
+
+void ParticleFrame(benchmark::State& state)
+{
+    NiRefPtr<NiParticlesData> data = new NiParticlesData(kParticles, new NiVec3[kParticles], nullptr, nullptr);
+    data->SetActiveParticleCount(0);
+    NiRefPtr<NiParticles> particles = new NiParticles(data.Get());
+    NiRefPtr<NiParticleSystemController> system = new NiParticleSystemController;
+    system->SetKeyRange(0.0f, 1e6f);
+    system->SetEmitTimes(0.0f, 0.25f);
+    system->SetBirthRate(float(kParticles) * 4.0f);  // all in the first 0.25 s
+    system->SetLifetime(1e6f);
+    system->SetSpeed(1.0f);
+    system->SetSpread(1.0f);
+    system->BindTarget(particles.Get());
+    system->Advance(0.0f);
+    system->Advance(0.25f);
+    if (data->ActiveParticleCount() != kParticles) {
+        state.SkipWithError("the system did not fill");
+        return;
+    }
+    // The plain loop moves its own copy of the same particles.
+    std::vector<NiVec3> positions(data->Vertices(), data->Vertices() + kParticles);
+    std::vector<NiVec3> velocities;
+    for (uint16_t i = 0; i < kParticles; ++i) {
+        velocities.push_back(system->Record(i).velocity);
+    }
+
+    float time = 1.0f;
+    double systemSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        time += kFrame;
+        double start = BenchThreadSeconds();
+        system->Advance(time);
+        const double seconds = BenchThreadSeconds() - start;
+        systemSeconds += seconds;
+        state.SetIterationTime(seconds);
+        benchmark::ClobberMemory();
+
+        start = BenchThreadSeconds();
+        for (size_t i = 0; i < kParticles; ++i) {
+            positions[i].x += velocities[i].x * kFrame;
+            positions[i].y += velocities[i].y * kFrame;
+            positions[i].z += velocities[i].z * kFrame;
+        }
+        benchmark::DoNotOptimize(positions.data());
+        plainSeconds += BenchThreadSeconds() - start;
+        benchmark::ClobberMemory();
+    }
+    if (data->ActiveParticleCount() != kParticles) {
+        state.SkipWithError("particles died");
+        return;
+    }
+    const double frames = double(state.iterations());
+    state.counters["system_us_per_frame"] = systemSeconds / frames * 1e6;
+    state.counters["plain_us_per_frame"] = plainSeconds / frames * 1e6;
+    state.counters["system_vs_plain"] = systemSeconds / plainSeconds;
+    state.SetLabel("goal system_vs_plain <= 4");
+}
+
+BENCHMARK(ParticleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr uint16_t kMorphVertices = 5000;
+
+void MorphBlend(benchmark::State& state)
+{
+    NiRefPtr<NiMorphData> morph = new NiMorphData;
+    morph->Reset(kMorphVertices);
+    std::vector<NiVec3> targets[3];
+    for (int t = 0; t < 3; ++t) {
+        for (uint16_t v = 0; v < kMorphVertices; ++v) {
+            targets[t].push_back(NiVec3(float(v) * 0.01f, float(t), float(v % 7) * 0.5f + float(t)));
+        }
+    }
+    morph->AddKeyedTarget({{0, 0.0f}, {1, 1.0f}}, targets[0]);
+    morph->AddKeyedTarget({{0, 1.0f}, {1, 0.0f}}, targets[1]);
+    morph->AddFixedTarget(0.25f, targets[2]);
+    auto* corners = new NiVec3[kMorphVertices]();
+    NiRefPtr<NiTriShape> shape =
+        new NiTriShape(new NiTriShapeData(kMorphVertices, corners, nullptr, nullptr, nullptr, 1, new uint16_t[3]{0, 1, 2}));
+    NiRefPtr<NiGeomMorpherController> morpher = new NiGeomMorpherController(morph.Get());
+    morpher->SetCycleType(NiTimeController::LOOP);
+    morpher->BindTarget(shape.Get());
+    std::vector<NiVec3> plain(kMorphVertices);
+
+    float time = 0.0f;
+    double morphSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        time += kFrame;
+        double start = BenchThreadSeconds();
+        morpher->Advance(time);
+        morpher->PrepareForDisplay();
+        const double seconds = BenchThreadSeconds() - start;
+        morphSeconds += seconds;
+        state.SetIterationTime(seconds);
+        benchmark::ClobberMemory();
+
+        // The same weights, summed in one loop.
+        const float w0 = morpher->TargetWeights()[0];
+        const float w1 = morpher->TargetWeights()[1];
+        const float w2 = morpher->TargetWeights()[2];
+        start = BenchThreadSeconds();
+        for (size_t v = 0; v < kMorphVertices; ++v) {
+            const NiVec3& a = targets[0][v];
+            const NiVec3& b = targets[1][v];
+            const NiVec3& c = targets[2][v];
+            plain[v] = NiVec3(w0 * a.x + w1 * b.x + w2 * c.x, w0 * a.y + w1 * b.y + w2 * c.y,
+                              w0 * a.z + w1 * b.z + w2 * c.z);
+        }
+        benchmark::DoNotOptimize(plain.data());
+        plainSeconds += BenchThreadSeconds() - start;
+        benchmark::ClobberMemory();
+    }
+    float largest = 0.0f;
+    for (size_t v = 0; v < kMorphVertices; ++v) {
+        largest = std::max(largest, float(shape->ModelData()->Vertices()[v].Subtract(plain[v]).Length()));
+    }
+    if (largest > 1e-3f) {
+        state.SkipWithError("the morpher and the plain sum disagree");
+        return;
+    }
+    const double frames = double(state.iterations());
+    state.counters["morph_us_per_blend"] = morphSeconds / frames * 1e6;
+    state.counters["plain_us_per_blend"] = plainSeconds / frames * 1e6;
+    state.counters["morph_vs_plain"] = morphSeconds / plainSeconds;
+    state.SetLabel("goal morph_vs_plain <= 1.5");
+}
+
+BENCHMARK(MorphBlend)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

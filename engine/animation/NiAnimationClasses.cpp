@@ -1,10 +1,13 @@
 #include "engine/animation/NiAnimationClasses.h"
 
 #include "engine/animation/NiColorData.h"
+#include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/animation/NiKeyframeData.h"
 #include "engine/animation/NiLookAtController.h"
 #include "engine/animation/NiMaterialColorController.h"
+#include "engine/animation/NiMorphData.h"
+#include "engine/animation/NiParticleSystemController.h"
 #include "engine/animation/NiTextKeyExtraData.h"
 #include "engine/animation/NiVisController.h"
 #include "engine/animation/NiVisData.h"
@@ -21,6 +24,9 @@ const NiStreamClass kClasses[] = {
     {"NiColorData", &NiColorData::CreateFromStream},
     {"NiLookAtController", &NiLookAtController::CreateFromStream},
     {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateFromStream},
+    {"NiGeomMorpherController", &NiGeomMorpherController::CreateFromStream},
+    {"NiMorphData", &NiMorphData::CreateFromStream},
+    {"NiParticleSystemController", &NiParticleSystemController::CreateFromStream},
 };
 
 }  // namespace

@@ -10,11 +10,17 @@
 #include "engine/core/NiTimeController.h"
 
 // Nothing happens while the controller is inactive, nor at the time of the last
-// update unless the force-update flag is set. Otherwise the time is mapped (which
-// clears that flag) and true is returned with the key time.
+// update unless the force-update flag is set.
+inline bool NiAdvanceGateOpen(const NiTimeController& controller, float time)
+{
+    return controller.IsActive() && (controller.ForceUpdate() || time != controller.LastTime());
+}
+
+// The gate; when it is open the time is mapped (which clears the force-update
+// flag) and true is returned with the key time.
 inline bool NiPassAdvanceGate(NiTimeController& controller, float time, float& keyTime)
 {
-    if (!controller.IsActive() || (!controller.ForceUpdate() && time == controller.LastTime())) {
+    if (!NiAdvanceGateOpen(controller, time)) {
         return false;
     }
     keyTime = controller.MapToKeyTime(time);
@@ -25,6 +31,30 @@ inline bool NiTargetsAVObject(const NiTimeController& controller)
 {
     return NiKindCast<NiAVObject>(controller.Target()) != nullptr;
 }
+
+// The controller takes the data's key range; data without keys, or none, leave
+// the range alone.
+template <class Data>
+void NiTakeKeyRange(NiTimeController& controller, const Data* data)
+{
+    if (data != nullptr) {
+        float lo = FLT_MAX;
+        float hi = -FLT_MAX;
+        data->KeyRange(lo, hi);
+        controller.SetKeyRange(lo, hi);
+    }
+}
+
+// A scene object a controller names without holding it (held, it could keep its
+// own ancestors alive): the object while it stands in the tree of the
+// controller's target (below the target's root), else null.
+NiAVObject* NiObjectInTargetScene(const NiTimeController& controller, NiAVObject* object);
+// The copy of such an object made along with the copy being fixed up; null when
+// it was not copied.
+NiAVObject* NiCopiedObject(NiAVObject* object);
+// Equal by name: both none, or both named alike (a scene's own comparison
+// compares the objects themselves).
+bool NiSameNamedObjects(const NiAVObject* a, const NiAVObject* b);
 
 // A controller over one data object (the keys). The data class tells its key
 // range (KeyRange (lo, hi), FLT_MAX and -FLT_MAX without keys) and is shared by
@@ -38,12 +68,7 @@ public:
     void SetData(Data* data)
     {
         m_spData = data;
-        if (data != nullptr) {
-            float lo = FLT_MAX;
-            float hi = -FLT_MAX;
-            data->KeyRange(lo, hi);
-            SetKeyRange(lo, hi);
-        }
+        NiTakeKeyRange(*this, data);
     }
 
     bool ReadFromStream(NiStream& stream) override { return NiTimeController::ReadFromStream(stream) && stream.ReadLinkId(); }

@@ -3,44 +3,13 @@
 #include <cmath>
 
 #include "engine/core/NiNode.h"
-#include "engine/core/NiText.h"
 
 NI_IMPLEMENT_TYPE_RECORD(NiLookAtController, NiTimeController)
 NI_IMPLEMENT_STREAM_FACTORY(NiLookAtController)
 
-namespace {
-
-bool SubtreeHolds(const NiAVObject* from, const NiAVObject* object)
-{
-    if (from == object) {
-        return true;
-    }
-    const auto* node = NiKindCast<NiNode>(from);
-    if (node == nullptr) {
-        return false;
-    }
-    for (uint32_t i = 0; i < node->ChildEndIndex(); ++i) {
-        const NiAVObject* child = node->ChildAt(i);
-        if (child != nullptr && SubtreeHolds(child, object)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 NiAVObject* NiLookAtController::LookAt() const
 {
-    const NiAVObject* root = NiKindCast<NiAVObject>(m_pTarget);
-    if (root == nullptr || m_pkLookAt == nullptr) {
-        return nullptr;
-    }
-    while (root->Parent() != nullptr) {
-        root = root->Parent();
-    }
-    // Only the pointer is compared until the object is found among live ones.
-    return SubtreeHolds(root, m_pkLookAt) ? m_pkLookAt : nullptr;
+    return NiObjectInTargetScene(*this, m_pkLookAt);
 }
 
 bool NiLookAtController::AimRotation(const NiVec3& direction, NiMat33& rotation)
@@ -100,8 +69,7 @@ void NiLookAtController::FixUpCopy()
 {
     NiTimeController::FixUpCopy();
     auto* copy = NiKindCast<NiLookAtController>(FindCopy(this));
-    NiAVObject* lookAt = LookAt();
-    NiAVObject* lookAtCopy = lookAt != nullptr ? NiKindCast<NiAVObject>(FindCopy(lookAt)) : nullptr;
+    NiAVObject* lookAtCopy = NiCopiedObject(LookAt());
     if (copy != nullptr && lookAtCopy != nullptr) {
         copy->m_pkLookAt = lookAtCopy;
     }
@@ -141,12 +109,7 @@ bool NiLookAtController::IsSameAs(const NiObject* other) const
     if (!NiTimeController::IsSameAs(other)) {
         return false;
     }
-    const NiAVObject* mine = LookAt();
-    const NiAVObject* theirs = static_cast<const NiLookAtController*>(other)->LookAt();
-    if (mine == nullptr || theirs == nullptr) {
-        return mine == nullptr && theirs == nullptr;
-    }
-    return NiSameText(mine->Name(), theirs->Name());
+    return NiSameNamedObjects(LookAt(), static_cast<const NiLookAtController*>(other)->LookAt());
 }
 
 void NiLookAtController::CollectDebugStrings(NiDebugStrings& lines) const

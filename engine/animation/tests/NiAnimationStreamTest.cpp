@@ -11,11 +11,13 @@
 #include "engine/animation/NiAlphaController.h"
 #include "engine/animation/NiFlipController.h"
 #include "engine/animation/NiFloatController.h"
+#include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/animation/NiKeyframeManager.h"
 #include "engine/animation/NiLightColorController.h"
 #include "engine/animation/NiLookAtController.h"
 #include "engine/animation/NiMaterialColorController.h"
+#include "engine/animation/NiParticleSystemController.h"
 #include "engine/animation/NiPathController.h"
 #include "engine/animation/NiRollController.h"
 #include "engine/animation/NiTextKeyExtraData.h"
@@ -25,12 +27,16 @@
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStringExtraData.h"
+#include "engine/geometry/NiParticles.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
 
 namespace {
 
 // A scene with one object of every animation class that has a factory, none at
 // its default values: a note track behind another extra data, a keyframed arm
-// with a visibility track and a pulsing material, and a camera looking at the arm.
+// with a visibility track and a pulsing material, a camera looking at the arm,
+// a morphing triangle, and sparks that follow the arm.
 NiRefPtr<NiNode> EveryAnimationClassScene()
 {
     NiRefPtr<NiNode> root = new NiNode;
@@ -78,8 +84,38 @@ NiRefPtr<NiNode> EveryAnimationClassScene()
     look->SetLookAt(arm.Get());
     look->BindTarget(camera.Get());
 
+    auto* corners = new NiVec3[3]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)};
+    auto* normals = new NiVec3[3]{NiVec3::UNIT_Z, NiVec3::UNIT_Z, NiVec3::UNIT_Z};
+    NiRefPtr<NiTriShape> triangle =
+        new NiTriShape(new NiTriShapeData(3, corners, normals, nullptr, nullptr, 1, new uint16_t[3]{0, 1, 2}));
+    triangle->AssignName("Morphing");
+    NiRefPtr<NiMorphData> morph = new NiMorphData;
+    morph->Reset(3);
+    morph->AddKeyedTarget({{0, 0.0f}, {2, 1.0f}}, {NiVec3(0, 0, 1), NiVec3(1, 0, 1), NiVec3(0, 1, 1)});
+    morph->AddFixedTarget(0.25f, {NiVec3(2, 0, 0), NiVec3(3, 0, 0), NiVec3(2, 1, 0)});
+    NiRefPtr<NiGeomMorpherController> morpher = new NiGeomMorpherController(morph.Get());
+    morpher->SetMorphFlags(NiMorpherController::kNormalsFlag);
+    morpher->BindTarget(triangle.Get());
+
+    NiRefPtr<NiParticles> sparks = new NiParticles(new NiParticlesData(4, new NiVec3[4], nullptr, nullptr));
+    sparks->AssignName("Sparks");
+    NiRefPtr<NiParticleSystemController> system = new NiParticleSystemController;
+    system->SetEmitTimes(0.5f, 3.0f);
+    system->SetBirthRate(6.0f);
+    system->SetLifetime(1.5f);
+    system->SetSpeed(2.0f);
+    system->SetDirection(0.25f, 1.0f);
+    system->SetSpread(0.125f);
+    system->SetInitialSize(0.75f);
+    system->SetInitialColor(NiFloatRgba(1, 0.5f, 0, 1));
+    system->SetEmitter(arm.Get());
+    system->SetFollowsEmitter(true);
+    system->BindTarget(sparks.Get());
+
     root->AddChild(camera.Get());  // before the arm: its link points forward
     root->AddChild(arm.Get());
+    root->AddChild(triangle.Get());
+    root->AddChild(sparks.Get());
     return root;
 }
 
@@ -196,6 +232,54 @@ TEST_F(NiAnimationStreamTest, ATruncatedSceneFailsAtEveryCut)
         ASSERT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << cut << " " << NiStream::LastErrorText();
     }
     EXPECT_TRUE(Load(whole));
+}
+
+TEST_F(NiAnimationStreamTest, TheMorphAndTheParticleSystemLoadWithTheirLinksAndStartEmpty)
+{
+    NiRefPtr<NiNode> scene = EveryAnimationClassScene();
+    ASSERT_TRUE(Load(SaveToBytes({scene.Get()}))) << NiStream::LastErrorText();
+    auto* root = NiKindCast<NiNode>(stream.TopLevelAt(0));
+    auto* triangle = NiKindCast<NiTriShape>(root->ChildAt(2));
+    auto* sparks = NiKindCast<NiParticles>(root->ChildAt(3));
+    ASSERT_NE(triangle, nullptr);
+    ASSERT_NE(sparks, nullptr);
+    auto* morpher = NiKindCast<NiGeomMorpherController>(triangle->ControllerHead());
+    ASSERT_NE(morpher, nullptr);
+    ASSERT_NE(morpher->GetData(), nullptr);
+    EXPECT_EQ(morpher->GetData()->TargetCount(), 2u);
+    EXPECT_EQ(morpher->HiKeyTime(), 2.0f);
+    EXPECT_TRUE(morpher->WantsNormals());
+    EXPECT_EQ(morpher->TargetWeights().size(), 2u);
+    auto* system = NiKindCast<NiParticleSystemController>(sparks->ControllerHead());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->Emitter(), root->ChildAt(1));
+    EXPECT_TRUE(system->FollowsEmitter());
+    EXPECT_EQ(system->EmitStartTime(), 0.5f);
+    EXPECT_EQ(system->EmitStopTime(), 3.0f);
+    EXPECT_EQ(system->InitialColor(), NiFloatRgba(1, 0.5f, 0, 1));
+    EXPECT_EQ(system->RecordCount(), 0u);
+    EXPECT_EQ(system->ModifierHead(), nullptr);
+}
+
+TEST_F(NiAnimationStreamTest, TruncatedMorphAndParticleRecordsFailAsBadRecords)
+{
+    NiRefPtr<NiNode> scene = EveryAnimationClassScene();
+    const std::vector<uint8_t> whole = SaveToBytes({scene.Get()});
+    // Each cut falls a few words into the record after its class name: in the
+    // morph data's first target, in the particle system's emission settings.
+    const struct {
+        const char* record;
+        size_t into;
+        const char* fixture;
+    } cuts[] = {{"NiMorphData", 14, "MORPHCUT.NIF"}, {"NiParticleSystemController", 60, "PSYSCUT.NIF"}};
+    for (const auto& c : cuts) {
+        const size_t at = FindText(whole, c.record);
+        ASSERT_NE(at, std::string::npos) << c.record;
+        const std::vector<uint8_t> part(whole.begin(), whole.begin() + long(at + std::strlen(c.record) + c.into));
+        ExpectFixtureFile(c.fixture, part);
+        EXPECT_FALSE(Load(part)) << c.record;
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << c.record;
+    }
 }
 
 TEST_F(NiAnimationStreamTest, KeyCountsTheFileCannotHoldFailTheLoad)

@@ -19,11 +19,13 @@
 #include "engine/core/NiMath.h"
 #include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiGeometryClasses.h"
 
 inline void RegisterAllClasses()
 {
     NiRegisterCoreClasses();
     NiRegisterSceneGraphClasses();
+    NiRegisterGeometryClasses();
     NiRegisterAnimationClasses();
 }
 
