@@ -281,3 +281,12 @@ NiObject* TestOrderController::MakeCopy()
     CopyInto(copy);
     return copy;
 }
+
+std::vector<uint8_t> OneRecord(const std::function<void(NifBytes&)>& record)
+{
+    NifBytes b;
+    b.Header(1);
+    record(b);
+    b.U32(1).U32(0);
+    return b.bytes;
+}

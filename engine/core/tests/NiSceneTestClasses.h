@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ bool FixtureMatches(const char* name, const std::vector<uint8_t>& bytes);
 // controllers, flags, identity transform, no velocity, the property links.
 NifBytes& AVObjectHead(NifBytes& b, const char* className, const char* name, const std::vector<uint32_t>& properties,
                        uint16_t flags = 0x000C);
+// A file of one record, its own top-level object.
+std::vector<uint8_t> OneRecord(const std::function<void(NifBytes&)>& record);
+
+// A record a load must refuse: its fixture's name, a part of the error text
+// expected ("" for any), and the record.
+struct MalformedRecord {
+    const char* fixture;
+    const char* error;
+    std::function<void(NifBytes&)> record;
+};
+
 // A node record without hit volume, with its child and effect links.
 NifBytes& NodeRecord(NifBytes& b, const char* name, const std::vector<uint32_t>& children,
                      const std::vector<uint32_t>& properties = {}, const std::vector<uint32_t>& effects = {});

@@ -85,21 +85,7 @@ NifBytes& DataHead(NifBytes& b, const char* className, uint16_t vertices, bool p
     return b;
 }
 
-// A file of one data record, its own top-level object.
-std::vector<uint8_t> OneRecord(const std::function<void(NifBytes&)>& record)
-{
-    NifBytes b;
-    b.Header(1);
-    record(b);
-    b.U32(1).U32(0);
-    return b.bytes;
-}
-
-struct Malformed {
-    const char* fixture;
-    const char* error;
-    std::function<void(NifBytes&)> record;
-};
+using Malformed = MalformedRecord;
 
 std::vector<Malformed> MalformedCases()
 {

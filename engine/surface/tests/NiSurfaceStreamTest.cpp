@@ -128,20 +128,7 @@ NifBytes& StandAlone(NifBytes& b, const char* className, uint16_t count, uint32_
     return b;
 }
 
-std::vector<uint8_t> OneRecord(const std::function<void(NifBytes&)>& record)
-{
-    NifBytes b;
-    b.Header(1);
-    record(b);
-    b.U32(1).U32(0);
-    return b.bytes;
-}
-
-struct Malformed {
-    const char* fixture;
-    const char* error;
-    std::function<void(NifBytes&)> record;
-};
+using Malformed = MalformedRecord;
 
 std::vector<Malformed> MalformedCases()
 {
