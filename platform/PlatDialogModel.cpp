@@ -466,3 +466,16 @@ HWND PlatStatusBarCreate(HWND owner)
 }
 
 void PlatStatusBarDestroy(HWND window) { delete PlatStatusBarOf(window); }
+
+void PlatStatusBarsDestroyOwnedBy(HWND owner)
+{
+    std::vector<PlatStatusBar*> owned;
+    for (PlatDlgWindow* w : g_live) {
+        if (auto* bar = dynamic_cast<PlatStatusBar*>(w); bar != nullptr && bar->owner == owner) {
+            owned.push_back(bar);
+        }
+    }
+    for (PlatStatusBar* bar : owned) {
+        delete bar;
+    }
+}

@@ -226,3 +226,5 @@ uint32_t PlatDlgAdvanceFakeTime(uint32_t ms);
 // Status bars: made for an owner window ("msctls_statusbar32").
 HWND PlatStatusBarCreate(HWND owner);
 void PlatStatusBarDestroy(HWND bar);
+// A window's controls go with it: destroys the status bars it owns.
+void PlatStatusBarsDestroyOwnedBy(HWND owner);

@@ -403,6 +403,7 @@ BOOL DestroyWindow(HWND window)
     if (PlatWindowRecord(window) == nullptr) {
         return TRUE;
     }
+    PlatStatusBarsDestroyOwnedBy(window);
     while (!record->children.empty()) {
         Win32WindowRecord* child = record->children.back();
         DestroyWindow(child);

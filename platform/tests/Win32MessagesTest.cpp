@@ -125,6 +125,16 @@ TEST_F(Win32MessagesTest, CreationSendsCreateSizeAndMoveAndAFailedCreateMakesNoW
               nullptr);
 }
 
+TEST_F(Win32MessagesTest, AStatusBarGoesWithItsWindow)
+{
+    HWND w = CreateWindowExA(0, "Test Window", "x", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    HWND bar = CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD, 0, 0, 0, 0, w, nullptr, nullptr, nullptr);
+    ASSERT_NE(PlatStatusBarOf(bar), nullptr);
+    DestroyWindow(w);
+    EXPECT_EQ(PlatStatusBarOf(bar), nullptr);
+}
+
 TEST_F(Win32MessagesTest, ChildIsARegionOfItsParent)
 {
     EXPECT_EQ(PlatTopLevelRecord(PlatWindowRecord(m_child)), PlatWindowRecord(m_main));
