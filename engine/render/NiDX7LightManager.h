@@ -51,7 +51,6 @@ private:
     NiRefPtr<NiEffectListSet> m_spCachedEffects;
     bool m_bCachedLightsUsed = false;
     bool m_bCacheValid = false;
-    uint32_t m_uiApplyMode = 0;
     bool m_bLighting = false;
     bool m_bLightsUsed = false;
     uint32_t m_uiMaterialSource = 0;

@@ -10,7 +10,7 @@ struct NiPatchKernels {
         const float* w = patch.m_pfBasis.get();
         const NiVec3* P = patch.m_pkControlPoint;
         const uint16_t* I = patch.m_pusIndex.get();
-        auto c = [I](uint32_t k) -> uint32_t {
+        auto c = [=](uint32_t k) -> uint32_t {
             if constexpr (kIndexed) {
                 return I[k];
             } else {

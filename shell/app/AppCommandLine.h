@@ -31,9 +31,6 @@ private:
     char** m_ppcArgs = nullptr;
     char* m_pcText = nullptr;
     uint8_t* m_pucUsed = nullptr;
-    // Kept from the layout, never used.
-    uint32_t m_auiReserved[4] = {};
-    uint8_t m_aucReserved[4] = {};
     const char* m_pcErrorText = nullptr;
 };
 
