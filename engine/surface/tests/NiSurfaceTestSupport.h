@@ -42,6 +42,9 @@ public:
         this->m_kNeighbours.code[edge] = code;
     }
     void SetDegreeField(uint16_t degree) { this->m_usDegree = degree; }
+    // The camera the view test measures against (as the first display would set it).
+    void UseCamera(NiCamera* camera) { this->m_pkDisplayCamera = camera; }
+    void SetCurvatureTolerance(float tolerance) { this->m_fCurvatureTolerance = tolerance; }
 
     // The position (and normal, when kept) the patch evaluates at (u, v), appended
     // to its output after the tessellation's own vertices.
