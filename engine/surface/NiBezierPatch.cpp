@@ -107,7 +107,7 @@ void NiBezierPatch::Retessellate(uint8_t level)
 {
     // Past the maximum the vertex indices no longer fit 16 bits.
     level = std::min(level, MaxTessellationLevel());
-    if (m_pkControlPoint == nullptr || m_usControlPoints == 0 || !m_pfBasis) {
+    if (!HasSurface()) {
         // No control data (an indexed patch whose mesh gave none): nothing to draw.
         ReleaseOutput();
         m_usOutputVertices = 0;
@@ -231,7 +231,7 @@ NiVec3 NiBezierPatch::SurfacePoint(float u, float v)
 bool NiBezierPatch::SegmentLargeOnScreen(uint32_t key0, float u0, float v0, uint32_t key1, float u1, float v1)
 {
     const NiCamera* camera = m_pkDisplayCamera;
-    if (camera == nullptr) {
+    if (camera == nullptr || !HasSurface()) {
         return false;
     }
     const NiPatchGridCache& cache = NiPatchGridCache::Get();

@@ -213,6 +213,8 @@ protected:
     const NiVec3& ControlPoint(uint32_t k) const { return m_pkControlPoint[IsIndexed() ? m_pusIndex[k] : k]; }
     // The surface point at (u, v) evaluated directly (the output is not touched).
     NiVec3 SurfacePoint(float u, float v);
+    // A patch without control points (an indexed one its mesh gave none) has no surface.
+    bool HasSurface() const { return m_pkControlPoint != nullptr && m_usControlPoints > 0 && m_pfBasis; }
     bool IsCurrentPatch() const { return NiPatchGridCache::Get().CurrentPatch() == this; }
     // The view test of a parameter segment given by its ends' cache keys and
     // parameters: an end that carries a vertex of this tessellation uses its output

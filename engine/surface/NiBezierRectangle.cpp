@@ -184,6 +184,10 @@ bool NiBezierRectangle::SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerDepth,
     if (askerDepth > 15 || a1 <= a0) {
         return false;
     }
+    // Nothing drawn here, nothing to meet: the asker's border is open.
+    if (!HasSurface()) {
+        return true;
+    }
     int32_t p0 = a0;
     int32_t p1 = a1;
     int32_t code = edgeCode;

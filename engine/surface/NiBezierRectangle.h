@@ -113,6 +113,9 @@ void NiBernstein(float t, float* b, float* db)
 template <uint32_t D>
 bool NiBezierRectangle::RectangleEdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1)
 {
+    if (!HasSurface()) {
+        return false;
+    }
     const bool horizontal = row0 == row1;
     float b[D + 1];
     NiBernstein<D>(float(horizontal ? row0 : col0) / 64.0f, b, nullptr);

@@ -201,6 +201,10 @@ bool NiBezierTriangle::SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerLevel, 
     if (askerLevel > 7 || a1 <= a0) {
         return false;
     }
+    // Nothing drawn here, nothing to meet: the asker's border is open.
+    if (!HasSurface()) {
+        return true;
+    }
     int32_t p0 = a0;
     int32_t p1 = a1;
     int32_t code = edgeCode;

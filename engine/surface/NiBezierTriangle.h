@@ -86,6 +86,9 @@ template <uint32_t D>
 bool NiBezierTriangle::TriangleEdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1)
 {
     // Direction 0 along (1, 0), 1 along (0, 1), 2 along (1, -1).
+    if (!HasSurface()) {
+        return false;
+    }
     const uint32_t direction = row0 == row1 ? 0 : (col0 == col1 ? 1 : 2);
     const float steps = direction == 0 ? float(int32_t(col1) - int32_t(col0)) : float(int32_t(row1) - int32_t(row0));
     const float d = steps / 128.0f;

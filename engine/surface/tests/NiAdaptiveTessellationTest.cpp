@@ -305,3 +305,195 @@ TEST(NiAdaptiveTessellationTest, UnderACameraOnlyBentEdgesSplit)
     EXPECT_EQ(triangle->OutputVertexCount(), 4);
     EXPECT_EQ(AllTriangles(*triangle), (Triangles{0, 3, 2, 3, 1, 2}));
 }
+
+namespace {
+
+// The bend every net of the watertight tests takes at its control points: nets that
+// share border control points share the border curve.
+float Bend(float x, float y)
+{
+    return 0.5f * (x * x + y * y);
+}
+
+std::vector<NiVec3> BentTriangle(NiVec3 c0, NiVec3 c1, NiVec3 c2)
+{
+    std::vector<NiVec3> points;
+    for (uint32_t j = 0; j <= 2; ++j) {
+        for (uint32_t i = 0; i + j <= 2; ++i) {
+            NiVec3 p = c0.Add(c1.Subtract(c0).Scale(float(i) / 2.0f)).Add(c2.Subtract(c0).Scale(float(j) / 2.0f));
+            p.z = Bend(p.x, p.y);
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+std::vector<NiVec3> BentRectangle(float x, float y)
+{
+    std::vector<NiVec3> points;
+    for (uint32_t j = 0; j <= 2; ++j) {
+        for (uint32_t i = 0; i <= 2; ++i) {
+            const float px = x + float(i) / 2.0f;
+            const float py = y + float(j) / 2.0f;
+            points.emplace_back(px, py, Bend(px, py));
+        }
+    }
+    return points;
+}
+
+// The positions the patch's triangles use on the line a x + b y = c.
+std::vector<NiVec3> UsedOnLine(const NiBezierPatch& patch, float a, float b, float c)
+{
+    std::vector<NiVec3> found;
+    const uint16_t* t = patch.OutputTriangles();
+    for (uint32_t i = 0; i < 3u * patch.OutputTriangleCount(); ++i) {
+        const NiVec3& p = patch.OutputPositions()[t[i]];
+        if (std::abs(a * p.x + b * p.y - c) < 1e-5f) {
+            found.push_back(p);
+        }
+    }
+    return found;
+}
+
+bool Contains(const std::vector<NiVec3>& points, const NiVec3& p)
+{
+    for (const NiVec3& q : points) {
+        if (Near(p, q, 1e-4f)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every vertex either patch uses on the shared line is one the other uses at the
+// same position: no T-junction, no crack. Answers how many distinct points the
+// edge carries, so that a test can see the edge was refined at all.
+size_t ExpectWatertight(const NiBezierPatch& a, const NiBezierPatch& b, float la, float lb, float lc)
+{
+    const std::vector<NiVec3> onA = UsedOnLine(a, la, lb, lc);
+    const std::vector<NiVec3> onB = UsedOnLine(b, la, lb, lc);
+    for (const NiVec3& p : onA) {
+        EXPECT_TRUE(Contains(onB, p)) << p.x << "," << p.y;
+    }
+    for (const NiVec3& p : onB) {
+        EXPECT_TRUE(Contains(onA, p)) << p.x << "," << p.y;
+    }
+    std::vector<NiVec3> distinct;
+    for (const NiVec3& p : onA) {
+        if (!Contains(distinct, p)) {
+            distinct.push_back(p);
+        }
+    }
+    return distinct.size();
+}
+
+// All triangles wound alike (sign) and covering the domain's projected area once.
+void ExpectTiles(const NiBezierPatch& patch, float sign, float doubleArea)
+{
+    const NiVec3* p = patch.OutputPositions();
+    const uint16_t* t = patch.OutputTriangles();
+    for (uint32_t i = 0; i < patch.OutputTriangleCount(); ++i) {
+        const NiVec3 e1 = p[t[3 * i + 1]].Subtract(p[t[3 * i]]);
+        const NiVec3 e2 = p[t[3 * i + 2]].Subtract(p[t[3 * i]]);
+        EXPECT_GT(sign * e1.Cross(e2).z, 0.0f) << i;
+    }
+    EXPECT_NEAR(sign * DoubleArea(patch), doubleArea, 1e-3f);
+}
+
+class NiWatertightTest : public ::testing::Test {
+protected:
+    template <class T>
+    NiRefPtr<Open<T>> Add(const std::vector<NiVec3>& points)
+    {
+        // Every patch of the pair holds its control data (tessellated uniformly)
+        // before the first adaptive pass, as a loaded mesh's patches do.
+        NiRefPtr<Open<T>> patch = new Open<T>;
+        patch->UseCamera(camera.Get());
+        patch->SetCurvatureTolerance(0.001f);
+        patch->Give(points, {}, {}, 0);
+        patch->SetFlags(uint16_t(patch->Flags() | NiBezierPatch::kAdaptiveFlag));
+        parent->AddChild(patch.Get());
+        return patch;
+    }
+    // One pass: each patch tessellated in turn at the base level.
+    template <class A, class B>
+    void Pass(Open<A>& a, const std::vector<NiVec3>& pa, Open<B>& b, const std::vector<NiVec3>& pb, uint8_t base)
+    {
+        a.Give(pa, {}, {}, base);
+        b.Give(pb, {}, {}, base);
+    }
+
+    NiRefPtr<NiRecordingRenderer> renderer = new NiRecordingRenderer;
+    NiRefPtr<NiCamera> camera = NearCamera(renderer.Get(), 0.95f, 0.05f, 0.9f);
+    NiRefPtr<NiNode> parent = new NiNode;
+};
+
+}  // namespace
+
+TEST_F(NiWatertightTest, TrianglesSharingAnEdgeTheSameWayOrMirroredAgree)
+{
+    const NiVec3 o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), xy(1, 1, 0);
+    for (const bool mirrored : {false, true}) {
+        parent = new NiNode;
+        const std::vector<NiVec3> pa = BentTriangle(o, x, y);
+        // Same way: the second's edge 2 runs from (1, 0) to (0, 1) as the first's.
+        const std::vector<NiVec3> pb = mirrored ? BentTriangle(xy, y, x) : BentTriangle(xy, x, y);
+        NiRefPtr<Open<NiBezierTriangle2>> a = Add<NiBezierTriangle2>(pa);
+        NiRefPtr<Open<NiBezierTriangle2>> b = Add<NiBezierTriangle2>(pb);
+        const int16_t code = mirrored ? -3 : 3;
+        a->SetNeighbour(2, 1, code);
+        b->SetNeighbour(2, 0, code);
+        for (int pass = 0; pass < 2; ++pass) {
+            Pass(*a, pa, *b, pb, 1);
+            EXPECT_EQ(a->PassParity(), pass == 0 ? 1 : 0);
+            EXPECT_EQ(b->PassParity(), pass == 0 ? 1 : 0);
+            EXPECT_GT(ExpectWatertight(*a, *b, 1, 1, 1), 3u) << mirrored << pass;
+            ExpectTiles(*a, 1.0f, 1.0f);
+            ExpectTiles(*b, mirrored ? 1.0f : -1.0f, 1.0f);
+            for (uint32_t e = 0; e < 3; ++e) {
+                EXPECT_TRUE(Bit(a->EdgeVertexMask(e), 0) && Bit(a->EdgeVertexMask(e), 128));
+            }
+        }
+    }
+}
+
+TEST_F(NiWatertightTest, RectanglesSharingAnEdgeAgree)
+{
+    const std::vector<NiVec3> pa = BentRectangle(0, 0);
+    const std::vector<NiVec3> pb = BentRectangle(1, 0);
+    NiRefPtr<Open<NiBezierRectangle2>> a = Add<NiBezierRectangle2>(pa);
+    NiRefPtr<Open<NiBezierRectangle2>> b = Add<NiBezierRectangle2>(pb);
+    a->SetNeighbour(2, 1, 2);  // right edge against the other's left edge, same way
+    b->SetNeighbour(1, 0, 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        Pass(*a, pa, *b, pb, 1);
+        EXPECT_EQ(a->PassParity(), pass == 0 ? 1 : 0);
+        EXPECT_GT(ExpectWatertight(*a, *b, 1, 0, 1), 3u) << pass;
+        ExpectTiles(*a, 1.0f, 2.0f);
+        ExpectTiles(*b, 1.0f, 2.0f);
+        for (uint32_t e = 0; e < 4; ++e) {
+            EXPECT_TRUE(Bit(a->EdgeVertexMask(e), 0) && Bit(a->EdgeVertexMask(e), 64));
+        }
+    }
+}
+
+TEST_F(NiWatertightTest, ARectangleBesideATriangleAgrees)
+{
+    const std::vector<NiVec3> pt = BentTriangle(NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0));
+    const std::vector<NiVec3> pr = BentRectangle(0, -1);
+    NiRefPtr<Open<NiBezierTriangle2>> t = Add<NiBezierTriangle2>(pt);
+    NiRefPtr<Open<NiBezierRectangle2>> r = Add<NiBezierRectangle2>(pr);
+    t->SetNeighbour(0, 1, 4);  // the triangle's edge 0 is the rectangle's top edge
+    r->SetNeighbour(3, 0, 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        Pass(*t, pt, *r, pr, 1);
+        EXPECT_GT(ExpectWatertight(*t, *r, 0, 1, 0), 3u) << pass;
+        ExpectTiles(*t, 1.0f, 1.0f);
+        ExpectTiles(*r, 1.0f, 2.0f);
+    }
+    // And the other order: the rectangle first, asking the triangle live.
+    for (int pass = 0; pass < 2; ++pass) {
+        Pass(*r, pr, *t, pt, 1);
+        EXPECT_GT(ExpectWatertight(*t, *r, 0, 1, 0), 3u) << pass;
+    }
+}
