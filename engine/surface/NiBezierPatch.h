@@ -259,6 +259,47 @@ protected:
             }
         }
     }
+    static bool GridBit(uint32_t value, uint32_t b) { return ((value >> b) & 1u) != 0; }
+    // The base-2 logarithm of a power of two.
+    static uint32_t GridLog2(uint32_t s)
+    {
+        uint32_t g = 0;
+        while ((s >> (g + 1)) != 0) {
+            ++g;
+        }
+        return g;
+    }
+    // A neighbour's question read in this patch's terms: the segment mirrored for a
+    // negative code, this patch's edge, and whether the segment is the second half
+    // of its doubled segment. False for a question this patch cannot answer (no
+    // surface, no such edge, an empty segment): the asker then takes its border as open.
+    struct EdgeAsk {
+        int32_t p0;
+        int32_t p1;
+        int32_t edge;
+        bool secondHalf;
+    };
+    bool ReadAsk(uint16_t a0, uint16_t a1, uint8_t askerLevel, int16_t edgeCode, int32_t edges, EdgeAsk& ask) const
+    {
+        if (!HasSurface() || askerLevel > 15 || a1 <= a0) {
+            return false;
+        }
+        ask.p0 = a0;
+        ask.p1 = a1;
+        int32_t code = edgeCode;
+        if (code < 0) {
+            const int32_t n = 1 << askerLevel;
+            ask.p0 = n - a1;
+            ask.p1 = n - a0;
+            code = -code;
+        }
+        ask.edge = code - 1;
+        if (ask.edge < 0 || ask.edge >= edges || ask.p0 < 0) {
+            return false;
+        }
+        ask.secondHalf = GridBit(uint32_t(ask.p0), GridLog2(uint32_t(ask.p1 - ask.p0)));
+        return true;
+    }
     static bool MaskBit(const uint8_t* mask, uint32_t t) { return ((mask[t / 8] >> (t % 8)) & 1u) != 0; }
 
     void AppendTriangle(uint16_t a, uint16_t b, uint16_t c)

@@ -27,20 +27,6 @@ void NiBezierRectangle::TessellateUniform(uint8_t level)
 
 namespace {
 
-bool Bit(uint32_t value, uint32_t b)
-{
-    return ((value >> b) & 1u) != 0;
-}
-
-uint32_t Log2(uint32_t s)
-{
-    uint32_t g = 0;
-    while ((s >> (g + 1)) != 0) {
-        ++g;
-    }
-    return g;
-}
-
 // The border edge a segment's fixed coordinate lies on (4: none).
 uint8_t BorderEdge(bool horizontal, uint32_t fixed)
 {
@@ -148,7 +134,7 @@ void NiBezierRectangle::SubdivideCell(uint8_t level, uint8_t baseLevel, uint16_t
     // The fan around the centre for each split pattern (bottom left right top).
     switch ((bottom << 3) | (left << 2) | (right << 1) | top) {
     case 0x0:
-        if (Bit(corner, kMaxLevel - level)) {
+        if (GridBit(corner, kMaxLevel - level)) {
             emit(0, 2, 6), emit(2, 8, 6);
         } else {
             emit(0, 8, 6), emit(0, 2, 8);
@@ -181,28 +167,13 @@ bool NiBezierRectangle::EdgeLargeOnScreen(uint16_t col0, uint16_t row0, uint16_t
 bool NiBezierRectangle::SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerDepth, uint8_t baseLevel,
                                    uint8_t askerParity, int16_t edgeCode)
 {
-    if (askerDepth > 15 || a1 <= a0) {
-        return false;
-    }
-    // Nothing drawn here, nothing to meet: the asker's border is open.
-    if (!HasSurface()) {
+    EdgeAsk ask;
+    if (!ReadAsk(a0, a1, askerDepth, edgeCode, 4, ask)) {
         return true;
     }
-    int32_t p0 = a0;
-    int32_t p1 = a1;
-    int32_t code = edgeCode;
-    if (code < 0) {
-        const int32_t n = 1 << askerDepth;
-        p0 = n - a1;
-        p1 = n - a0;
-        code = -code;
-    }
-    const int32_t e = code - 1;
-    if (e < 0 || e > 3) {
-        return true;
-    }
-    int32_t s = p1 - p0;
-    const bool h = Bit(uint32_t(p0), Log2(uint32_t(s)));
+    int32_t p0 = ask.p0, p1 = ask.p1, s = ask.p1 - ask.p0;
+    const int32_t e = ask.edge;
+    const bool h = ask.secondHalf;
     if (askerDepth > kMaxLevel) {
         const int k = askerDepth - kMaxLevel;
         p0 >>= k, p1 >>= k, s >>= k;
@@ -211,7 +182,7 @@ bool NiBezierRectangle::SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerDepth,
         p0 <<= k, p1 <<= k, s <<= k;
     }
     if (s <= 0) {
-        return false;
+        return true;
     }
     if (askerParity != m_ucParity) {
         return MaskBit(m_aaucMask[e], uint32_t(p0 + p1) / 2);
@@ -247,11 +218,11 @@ bool NiBezierRectangle::EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t 
         return false;
     }
     const uint32_t s = end - start;
-    const uint32_t g = Log2(s);
+    const uint32_t g = GridLog2(s);
     if (int32_t(g) == kMaxLevel - int32_t(baseLevel)) {
         return true;
     }
-    if (Bit(fixed, g)) {
+    if (GridBit(fixed, g)) {
         return true;
     }
     // A horizontal segment is a bottom or top edge, a vertical one a left or right edge.
@@ -276,7 +247,7 @@ bool NiBezierRectangle::EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t 
         return true;
     }
     // The cell across, through its side perpendicular to the segment at the outer end.
-    const bool h = Bit(start, g);
+    const bool h = GridBit(start, g);
     const uint32_t at = h ? end : start;
     const uint32_t S = 2 * s;
     uint32_t c0, r0, c1, r1;
@@ -293,7 +264,7 @@ bool NiBezierRectangle::EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t 
         sideEdge = h ? 2 : 1;
     }
     const uint32_t sideFixed = horizontal ? c0 : r0;
-    const bool midline = Bit(sideFixed, g + 1);
+    const bool midline = GridBit(sideFixed, g + 1);
     return DecideSegment(c0, r0, c1, r1, [&] {
         return midline ? MidlineSplitAllowed(uint16_t(c0), uint16_t(r0), uint16_t(c1), uint16_t(r1), baseLevel,
                                              uint8_t(h))
@@ -312,12 +283,12 @@ bool NiBezierRectangle::MidlineSplitAllowed(uint16_t col0, uint16_t row0, uint16
         return false;
     }
     const uint32_t s = end - start;
-    const uint32_t g = Log2(s);
-    if (int32_t(g) == kMaxLevel - int32_t(baseLevel) || !Bit(fixed, g)) {
+    const uint32_t g = GridLog2(s);
+    if (int32_t(g) == kMaxLevel - int32_t(baseLevel) || !GridBit(fixed, g)) {
         return true;
     }
     // The parent's whole middle line, moved s across to the parent's parallel side.
-    if (Bit(start, g)) {
+    if (GridBit(start, g)) {
         start -= s;
     } else {
         end += s;

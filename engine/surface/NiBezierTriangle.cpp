@@ -35,21 +35,6 @@ void NiBezierTriangle::TessellateUniform(uint8_t level)
 
 namespace {
 
-// Bit b of a grid coordinate.
-bool Bit(int32_t value, uint32_t b)
-{
-    return ((uint32_t(value) >> b) & 1u) != 0;
-}
-
-uint32_t Log2(uint32_t s)
-{
-    uint32_t g = 0;
-    while ((s >> (g + 1)) != 0) {
-        ++g;
-    }
-    return g;
-}
-
 // The coordinate that is the same at every point of a segment of the direction.
 int32_t FixedCoordinate(int32_t c, int32_t r, uint8_t direction)
 {
@@ -180,7 +165,7 @@ bool NiBezierTriangle::DecideSide(int32_t c0, int32_t r0, int32_t c1, int32_t r1
     const int32_t mc = (c0 + c1) / 2;
     const int32_t mr = (r0 + r1) / 2;
     const uint32_t length = uint32_t(direction == 0 ? std::abs(c1 - c0) : std::abs(r1 - r0));
-    const bool midline = Bit(FixedCoordinate(c0, r0, direction), Log2(length) + 1);
+    const bool midline = GridBit(FixedCoordinate(c0, r0, direction), GridLog2(length) + 1);
     return DecideEdge(GridKey(uint32_t(mc), uint32_t(mr)), float(mc) / 128.0f, float(mr) / 128.0f, [&] {
         if (!EdgeLargeOnScreen(a, b, c, d) || !EdgeNeedsSplit(a, b, c, d)) {
             return false;
@@ -198,29 +183,15 @@ bool NiBezierTriangle::DecideSide(int32_t c0, int32_t r0, int32_t c1, int32_t r1
 bool NiBezierTriangle::SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerLevel, uint8_t baseLevel,
                                   uint8_t askerParity, int16_t edgeCode)
 {
-    if (askerLevel > 7 || a1 <= a0) {
-        return false;
-    }
-    // Nothing drawn here, nothing to meet: the asker's border is open.
-    if (!HasSurface()) {
+    EdgeAsk ask;
+    // Askers finer than this grid do not occur.
+    if (askerLevel > kMaxLevel || !ReadAsk(a0, a1, askerLevel, edgeCode, 3, ask)) {
         return true;
     }
-    int32_t p0 = a0;
-    int32_t p1 = a1;
-    int32_t code = edgeCode;
-    if (code < 0) {
-        const int32_t n = 1 << askerLevel;
-        p0 = n - a1;
-        p1 = n - a0;
-        code = -code;
-    }
-    const int32_t e = code - 1;
-    if (e < 0 || e > 2) {
-        return true;
-    }
-    int32_t s = p1 - p0;
-    uint32_t g = Log2(uint32_t(s));
-    const bool h = Bit(p0, g);
+    int32_t p0 = ask.p0, p1 = ask.p1, s = ask.p1 - ask.p0;
+    uint32_t g = GridLog2(uint32_t(s));
+    const int32_t e = ask.edge;
+    const bool h = ask.secondHalf;
     const uint32_t shift = 7u - askerLevel;
     p0 <<= shift;
     p1 <<= shift;
@@ -265,11 +236,11 @@ bool NiBezierTriangle::EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t c
     if (s <= 0) {
         return false;
     }
-    const uint32_t g = Log2(uint32_t(s));
+    const uint32_t g = GridLog2(uint32_t(s));
     if (int32_t(g) == 7 - int32_t(baseLevel)) {
         return true;
     }
-    if (Bit(FixedCoordinate(c0, r0, edge), g)) {
+    if (GridBit(FixedCoordinate(c0, r0, edge), g)) {
         return true;
     }
     if (!inverted) {
@@ -286,7 +257,7 @@ bool NiBezierTriangle::EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t c
             return other->SplitsEdge(q0, q1, 7, baseLevel, m_ucParity, code);
         }
     }
-    const bool h = Bit(edge == 0 ? c0 : r0, g);
+    const bool h = GridBit(edge == 0 ? c0 : r0, g);
     const int32_t S = 2 * s;
     const int32_t hs = h ? s : 0;
     const int32_t A = c0 - hs, B = r0 - hs, P = c0 + hs, Q = r0 - hs;
@@ -324,11 +295,11 @@ bool NiBezierTriangle::MidlineSplitAllowed(uint16_t col0, uint16_t row0, uint16_
     if (s <= 0) {
         return false;
     }
-    const uint32_t g = Log2(uint32_t(s));
+    const uint32_t g = GridLog2(uint32_t(s));
     if (int32_t(g) == 7 - int32_t(baseLevel)) {
         return true;
     }
-    if (uint8_t(Bit(direction == 0 ? c0 : r0, g)) != side) {
+    if (uint8_t(GridBit(direction == 0 ? c0 : r0, g)) != side) {
         return true;
     }
     int32_t x0, y0, x1, y1;

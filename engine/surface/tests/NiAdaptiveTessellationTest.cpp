@@ -18,20 +18,6 @@ Triangles AllTriangles(const NiBezierPatch& patch)
     return Triangles(patch.OutputTriangles(), patch.OutputTriangles() + 3 * patch.OutputTriangleCount());
 }
 
-bool AllCounterClockwise(const NiBezierPatch& patch)
-{
-    const NiVec3* p = patch.OutputPositions();
-    const uint16_t* t = patch.OutputTriangles();
-    for (uint32_t i = 0; i < patch.OutputTriangleCount(); ++i) {
-        const NiVec3 e1 = p[t[3 * i + 1]].Subtract(p[t[3 * i]]);
-        const NiVec3 e2 = p[t[3 * i + 2]].Subtract(p[t[3 * i]]);
-        if (e1.Cross(e2).z <= 0.0f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Twice the covered area: flat nets put positions at the parameters, so a tiling
 // without overlap covers exactly the domain.
 float DoubleArea(const NiBezierPatch& patch)

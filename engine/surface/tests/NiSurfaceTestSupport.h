@@ -106,6 +106,22 @@ inline std::vector<NiVec3> RectangleNet(uint32_t d, std::vector<uint32_t> raised
     return points;
 }
 
+// Every output triangle wound counter-clockwise seen from +z (the nets are flat,
+// so positions are the parameters).
+inline bool AllCounterClockwise(const NiBezierPatch& patch)
+{
+    const NiVec3* p = patch.OutputPositions();
+    const uint16_t* t = patch.OutputTriangles();
+    for (uint32_t i = 0; i < patch.OutputTriangleCount(); ++i) {
+        const NiVec3 e1 = p[t[3 * i + 1]].Subtract(p[t[3 * i]]);
+        const NiVec3 e2 = p[t[3 * i + 2]].Subtract(p[t[3 * i]]);
+        if (e1.Cross(e2).z <= 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 inline bool Near(const NiVec3& a, const NiVec3& b, float tolerance = 1e-4f)
 {
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
