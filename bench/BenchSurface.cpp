@@ -5,6 +5,10 @@
 // only, no output arrays, no kernel table), the reference the patch's positions
 // are measured against in the same run. Reported: vertices per second of both and
 // the patch's share of the loop's rate (the aim is at least one half).
+//
+// The adaptive scheme is measured under a camera close to one corner of a waved
+// bicubic rectangle (base level 2), beside the uniform scheme at the level whose
+// vertex count is nearest the adaptive one, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +16,8 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "engine/core/NiCamera.h"
+#include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/surface/NiBezierRectangle3.h"
 #include "engine/surface/NiBezierTriangle3.h"
 
@@ -37,6 +43,8 @@ public:
         }
         this->SetOwnControlData(n, points, textures, nullptr);
     }
+    void UseCamera(NiCamera* camera) { this->m_pkDisplayCamera = camera; }
+    void SetCurvatureTolerance(float tolerance) { this->m_fCurvatureTolerance = tolerance; }
 };
 
 std::vector<NiVec3> RectangleNet()
@@ -158,10 +166,71 @@ void Triangle3Level7NormalsTextures(benchmark::State& state)
     Tessellate<NiBezierTriangle3>(state, TriangleNet(), 7, true, PlainTriangle);
 }
 
+void Rectangle3AdaptiveUnderCamera(benchmark::State& state)
+{
+    NiRefPtr<NiRecordingRenderer> renderer = new NiRecordingRenderer;
+    NiRefPtr<NiCamera> camera = new NiCamera;
+    camera->SetRenderer(renderer.Get());
+    camera->SetLocalTranslate(NiVec3(0.1f, 0.1f, 0.75f));
+    camera->ComputeWorldXform();
+    camera->AimAt(NiVec3(0.1f, 0.1f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f));
+    NiRefPtr<BenchPatch<NiBezierRectangle3>> adaptive = new BenchPatch<NiBezierRectangle3>;
+    adaptive->Give(RectangleNet(), false);
+    adaptive->UseCamera(camera.Get());
+    // A tight tolerance, so that the view test decides most of the refinement.
+    adaptive->SetCurvatureTolerance(0.001f);
+    adaptive->SetFlags(uint16_t(adaptive->Flags() | NiBezierPatch::kAdaptiveFlag));
+    const uint8_t base = 2;
+    adaptive->Retessellate(base);
+    const uint32_t adaptiveVertices = adaptive->OutputVertexCount();
+    // The uniform level of the nearest vertex count.
+    uint8_t level = 0;
+    for (uint8_t l = 0; l <= 6; ++l) {
+        const double count = double((1u << l) + 1) * double((1u << l) + 1);
+        const double best = double((1u << level) + 1) * double((1u << level) + 1);
+        if (std::abs(count - adaptiveVertices) < std::abs(best - adaptiveVertices)) {
+            level = l;
+        }
+    }
+    NiRefPtr<BenchPatch<NiBezierRectangle3>> uniform = new BenchPatch<NiBezierRectangle3>;
+    uniform->Give(RectangleNet(), false);
+    uniform->Retessellate(level);
+    const uint32_t uniformVertices = uniform->OutputVertexCount();
+    double adaptiveSeconds = 0.0;
+    double uniformSeconds = 0.0;
+    for (auto _ : state) {
+        double start = BenchThreadSeconds();
+        adaptive->Retessellate(base);
+        const double seconds = BenchThreadSeconds() - start;
+        adaptiveSeconds += seconds;
+        state.SetIterationTime(seconds);
+        benchmark::DoNotOptimize(adaptive->OutputPositions());
+        benchmark::ClobberMemory();
+
+        start = BenchThreadSeconds();
+        uniform->Retessellate(level);
+        uniformSeconds += BenchThreadSeconds() - start;
+        benchmark::DoNotOptimize(uniform->OutputPositions());
+        benchmark::ClobberMemory();
+    }
+    if (adaptive->OutputVertexCount() != adaptiveVertices) {
+        state.SkipWithError("the adaptive count changed between passes");
+        return;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["adaptive_vertices"] = adaptiveVertices;
+    state.counters["uniform_vertices"] = uniformVertices;
+    state.counters["adaptive_vertices_per_s"] = iterations * adaptiveVertices / adaptiveSeconds;
+    state.counters["uniform_vertices_per_s"] = iterations * uniformVertices / uniformSeconds;
+    state.counters["adaptive_vs_uniform_rate"] =
+        (adaptiveVertices / adaptiveSeconds) / (uniformVertices / uniformSeconds);
+}
+
 BENCHMARK(Rectangle3Level6Positions)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Rectangle3Level6NormalsTextures)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Triangle3Level7Positions)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Triangle3Level7NormalsTextures)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Rectangle3AdaptiveUnderCamera)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

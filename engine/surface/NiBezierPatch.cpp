@@ -1,8 +1,10 @@
 #include "engine/surface/NiBezierPatch.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/NiCamera.h"
+#include "engine/core/NiNode.h"
 #include "engine/core/NiRenderer.h"
 #include "engine/geometry/NiGeometry.h"
 #include "engine/geometry/NiGeometryArrays.h"
@@ -105,7 +107,7 @@ void NiBezierPatch::Retessellate(uint8_t level)
 {
     // Past the maximum the vertex indices no longer fit 16 bits.
     level = std::min(level, MaxTessellationLevel());
-    if (m_pkControlPoint == nullptr || m_usControlPoints == 0 || !m_pfBasis) {
+    if (!HasSurface()) {
         // No control data (an indexed patch whose mesh gave none): nothing to draw.
         ReleaseOutput();
         m_usOutputVertices = 0;
@@ -214,6 +216,67 @@ uint32_t NiBezierPatch::EmitVertex(float u, float v)
 {
     ComputeBasis(u, v);
     return m_pfnKernel(*this, u, v);
+}
+
+NiVec3 NiBezierPatch::SurfacePoint(float u, float v)
+{
+    ComputeBasis(u, v);
+    NiVec3 sum(0.0f, 0.0f, 0.0f);
+    for (uint32_t k = 0; k < m_usControlPoints; ++k) {
+        sum.AddInPlace(ControlPoint(k).Scale(m_pfBasis[k]));
+    }
+    return sum;
+}
+
+bool NiBezierPatch::SegmentLargeOnScreen(uint32_t key0, float u0, float v0, uint32_t key1, float u1, float v1)
+{
+    const NiCamera* camera = m_pkDisplayCamera;
+    if (camera == nullptr || !HasSurface()) {
+        return false;
+    }
+    const NiPatchGridCache& cache = NiPatchGridCache::Get();
+    const bool current = IsCurrentPatch();
+    auto position = [&](uint32_t key, float u, float v) {
+        if (current && cache.IsCurrent(key) && cache.Vertex(key) != NiPatchGridCache::kNoVertex) {
+            return m_pkPositions->Block()[cache.Vertex(key)];
+        }
+        return SurfacePoint(u, v);
+    };
+    const NiVec3 model[2] = {position(key0, u0, v0), position(key1, u1, v1)};
+    const auto& m = camera->WorldToClip();
+    float x[2];
+    float y[2];
+    float w[2];
+    bool outside[2];
+    for (int i = 0; i < 2; ++i) {
+        const NiVec3 p = WorldTranslate().Add(WorldRotate().MulVec(model[i]).Scale(WorldScale()));
+        x[i] = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
+        y[i] = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
+        w[i] = m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3];
+        outside[i] = x[i] < -w[i] || x[i] > w[i] || y[i] < -w[i] || y[i] > w[i];
+    }
+    // Coarse: a segment with both ends off screen is taken as small even when it
+    // spans the screen.
+    if (outside[0] && outside[1]) {
+        return false;
+    }
+    const NiRenderer* renderer = camera->Renderer();
+    const float width = renderer != nullptr ? float(renderer->FramebufferWidth()) : 0.0f;
+    const float height = renderer != nullptr ? float(renderer->FramebufferHeight()) : 0.0f;
+    const NiPort& port = camera->Port();
+    const float dx = std::abs((x[1] - x[0]) * (port.m_fRight - port.m_fLeft) * width);
+    const float dy = std::abs((y[1] - y[0]) * (port.m_fTop - port.m_fBottom) * height);
+    const float limit = (w[0] + w[1]) * m_fScreenThreshold;
+    return dx > limit || dy > limit;
+}
+
+NiRefPtr<NiBezierPatch> NiBezierPatch::NeighbourPatch(uint32_t index) const
+{
+    const NiNode* parent = Parent();
+    if (parent == nullptr || index >= parent->ChildEndIndex()) {
+        return nullptr;
+    }
+    return NiRefPtr<NiBezierPatch>(NiKindCast<NiBezierPatch>(parent->ChildAt(index)));
 }
 
 bool NiBezierPatch::SplitsEdge(uint16_t, uint16_t, uint8_t, uint8_t, uint8_t, int16_t)

@@ -207,6 +207,101 @@ protected:
     void FinishTessellation();
     // Sets the expected counts and prepares the output arrays.
     void AnnounceOutput(uint32_t vertices, uint32_t triangles);
+    // ---- Shared by the adaptive schemes -------------------------------------------------
+
+    // Control point k, through the index list when indexed.
+    const NiVec3& ControlPoint(uint32_t k) const { return m_pkControlPoint[IsIndexed() ? m_pusIndex[k] : k]; }
+    // The surface point at (u, v) evaluated directly (the output is not touched).
+    NiVec3 SurfacePoint(float u, float v);
+    // A patch without control points (an indexed one its mesh gave none) has no surface.
+    bool HasSurface() const { return m_pkControlPoint != nullptr && m_usControlPoints > 0 && m_pfBasis; }
+    bool IsCurrentPatch() const { return NiPatchGridCache::Get().CurrentPatch() == this; }
+    // The view test of a parameter segment given by its ends' cache keys and
+    // parameters: an end that carries a vertex of this tessellation uses its output
+    // position. No without a display camera, and when both ends lie outside the
+    // clip square.
+    bool SegmentLargeOnScreen(uint32_t key0, float u0, float v0, uint32_t key1, float u1, float v1);
+    // The edge decision at a segment's midpoint: a current decision of this patch
+    // is read back; otherwise tests() answers and, for the current patch, the
+    // answer is stored (a vertex at (u, v) or the no-vertex mark) unless the entry
+    // became current during the tests.
+    template <class Tests>
+    bool DecideEdge(uint32_t key, float u, float v, Tests&& tests)
+    {
+        NiPatchGridCache& cache = NiPatchGridCache::Get();
+        const bool current = IsCurrentPatch();
+        if (current && cache.IsCurrent(key)) {
+            return cache.Vertex(key) != NiPatchGridCache::kNoVertex;
+        }
+        const bool yes = tests();
+        if (current && !cache.IsCurrent(key)) {
+            cache.Record(key, yes ? uint16_t(EmitVertex(u, v)) : NiPatchGridCache::kNoVertex);
+        }
+        return yes;
+    }
+    // The sibling patch at the neighbour index, held; null when it cannot be used
+    // (no parent, an index past the children, an empty slot, not a patch).
+    NiRefPtr<NiBezierPatch> NeighbourPatch(uint32_t index) const;
+    // Sets bit t of a mask for every position whose cache key carries a vertex of
+    // this tessellation (never for the no-vertex mark: a neighbour reads a set bit
+    // as a vertex there).
+    template <class KeyAt>
+    static void FillEdgeMask(uint8_t* mask, uint32_t bytes, uint32_t positions, KeyAt&& keyAt)
+    {
+        const NiPatchGridCache& cache = NiPatchGridCache::Get();
+        for (uint32_t b = 0; b < bytes; ++b) {
+            mask[b] = 0;
+        }
+        for (uint32_t t = 0; t < positions; ++t) {
+            const uint32_t key = keyAt(t);
+            if (cache.IsCurrent(key) && cache.Vertex(key) != NiPatchGridCache::kNoVertex) {
+                mask[t / 8] = uint8_t(mask[t / 8] | (1u << (t % 8)));
+            }
+        }
+    }
+    static bool GridBit(uint32_t value, uint32_t b) { return ((value >> b) & 1u) != 0; }
+    // The base-2 logarithm of a power of two.
+    static uint32_t GridLog2(uint32_t s)
+    {
+        uint32_t g = 0;
+        while ((s >> (g + 1)) != 0) {
+            ++g;
+        }
+        return g;
+    }
+    // A neighbour's question read in this patch's terms: the segment mirrored for a
+    // negative code, this patch's edge, and whether the segment is the second half
+    // of its doubled segment. False for a question this patch cannot answer (no
+    // surface, no such edge, an empty segment): the asker then takes its border as open.
+    struct EdgeAsk {
+        int32_t p0;
+        int32_t p1;
+        int32_t edge;
+        bool secondHalf;
+    };
+    bool ReadAsk(uint16_t a0, uint16_t a1, uint8_t askerLevel, int16_t edgeCode, int32_t edges, EdgeAsk& ask) const
+    {
+        if (!HasSurface() || askerLevel > 15 || a1 <= a0) {
+            return false;
+        }
+        ask.p0 = a0;
+        ask.p1 = a1;
+        int32_t code = edgeCode;
+        if (code < 0) {
+            const int32_t n = 1 << askerLevel;
+            ask.p0 = n - a1;
+            ask.p1 = n - a0;
+            code = -code;
+        }
+        ask.edge = code - 1;
+        if (ask.edge < 0 || ask.edge >= edges || ask.p0 < 0) {
+            return false;
+        }
+        ask.secondHalf = GridBit(uint32_t(ask.p0), GridLog2(uint32_t(ask.p1 - ask.p0)));
+        return true;
+    }
+    static bool MaskBit(const uint8_t* mask, uint32_t t) { return ((mask[t / 8] >> (t % 8)) & 1u) != 0; }
+
     void AppendTriangle(uint16_t a, uint16_t b, uint16_t c)
     {
         m_pkTriangles->Append(a);

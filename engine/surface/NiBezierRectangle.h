@@ -28,8 +28,26 @@ public:
     // (2^L + 1)^2 lattice vertices row by row and two triangles per cell,
     // (a, a + 1, a + n) and (a + 1, a + n + 1, a + n).
     void TessellateUniform(uint8_t level) override;
-    // Until the adaptive subdivision is built, the uniform grid at the level.
+    // The quadtree over the 65 x 65 lattice, every cell of the level split, finer
+    // where edges look large and bend; neighbours are asked before a border midpoint.
     void TessellateAdaptive(uint8_t level) override;
+    // Whether this patch splits the asker's shared-edge segment a0..a1 (positions in
+    // 2^askerDepth steps along the edge).
+    bool SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerDepth, uint8_t baseLevel, uint8_t askerParity,
+                    int16_t edgeCode) override;
+
+    // Subdivides the cell of the level at the lattice index and appends its triangles.
+    virtual void SubdivideCell(uint8_t level, uint8_t baseLevel, uint16_t corner, const uint8_t incoming[4]);
+    // May a segment on its parent cell's border, numbered as an edge of its cell, get its midpoint.
+    virtual bool EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1, uint8_t baseLevel,
+                                  uint8_t edge);
+    // The same for a middle line of its parent cell, seen from side 0 (below, left) or 1.
+    virtual bool MidlineSplitAllowed(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1, uint8_t baseLevel,
+                                     uint8_t side);
+    virtual bool EdgeLargeOnScreen(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1);
+
+    // The lattice index of (column, row).
+    static uint32_t LatticeIndex(uint32_t column, uint32_t row) { return column + 65 * row; }
 
     bool ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
@@ -43,6 +61,19 @@ protected:
     // when normals are kept.
     template <uint32_t D>
     void RectangleBasis(float u, float v);
+    // The curvature test of degree D on the iso-parameter curve through the segment.
+    template <uint32_t D>
+    bool RectangleEdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1);
+    // The edge decision of a segment whose third test is the given one.
+    template <class Third>
+    bool DecideSegment(uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1, Third&& third)
+    {
+        const uint32_t mc = (c0 + c1) / 2;
+        const uint32_t mr = (r0 + r1) / 2;
+        const uint16_t a = uint16_t(c0), b = uint16_t(r0), c = uint16_t(c1), d = uint16_t(r1);
+        return DecideEdge(LatticeIndex(mc, mr), float(mc) / 64.0f, float(mr) / 64.0f,
+                          [&] { return EdgeLargeOnScreen(a, b, c, d) && EdgeNeedsSplit(a, b, c, d) && third(); });
+    }
 
     NiPatchNeighbours<4> m_kNeighbours;
     uint8_t m_ucParity = 0;
@@ -77,6 +108,40 @@ void NiBernstein(float t, float* b, float* db)
             db[3] = 3.0f * t * t;
         }
     }
+}
+
+template <uint32_t D>
+bool NiBezierRectangle::RectangleEdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1)
+{
+    if (!HasSurface()) {
+        return false;
+    }
+    const bool horizontal = row0 == row1;
+    float b[D + 1];
+    NiBernstein<D>(float(horizontal ? row0 : col0) / 64.0f, b, nullptr);
+    NiVec3 q[D + 1];
+    for (uint32_t a = 0; a <= D; ++a) {
+        q[a] = NiVec3(0.0f, 0.0f, 0.0f);
+        for (uint32_t t = 0; t <= D; ++t) {
+            // Along u: Qa = sum over rows t; along v: Qa = sum over columns t.
+            const uint32_t k = horizontal ? t * (D + 1) + a : a * (D + 1) + t;
+            q[a].AddInPlace(ControlPoint(k).Scale(b[t]));
+        }
+    }
+    const uint32_t start = horizontal ? col0 : row0;
+    const uint32_t end = horizontal ? col1 : row1;
+    const float d = (float(end) - float(start)) / 64.0f;
+    NiVec3 second;
+    if constexpr (D == 2) {
+        second = q[0].Subtract(q[1].Scale(2.0f)).Add(q[2]).Scale(2.0f);
+    } else {
+        const float m = float((start + end) / 2) / 64.0f;
+        const NiVec3 first = q[0].Subtract(q[1].Scale(2.0f)).Add(q[2]);
+        const NiVec3 last = q[1].Subtract(q[2].Scale(2.0f)).Add(q[3]);
+        second = first.Scale(1.0f - m).Add(last.Scale(m)).Scale(6.0f);
+    }
+    // NaN on either side answers no.
+    return q[D].Subtract(q[0]).SquaredLength() * m_fCurvatureTolerance < second.SquaredLength() * d * d;
 }
 
 template <uint32_t D>

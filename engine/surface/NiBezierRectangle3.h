@@ -10,6 +10,10 @@ public:
     static constexpr uint16_t kControlPoints = 16;
 
     void ComputeBasis(float u, float v) override { RectangleBasis<3>(u, v); }
+    bool EdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1) override
+    {
+        return RectangleEdgeNeedsSplit<3>(col0, row0, col1, row1);
+    }
 
     NiObject* MakeCopy() override;
     // The control-point count must be 16; a stand-alone patch is then tessellated.

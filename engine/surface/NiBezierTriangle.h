@@ -30,8 +30,30 @@ public:
     // (N + 1)(N + 2) / 2 vertices row by row and N^2 triangles wound corner 0 ->
     // corner 1 -> corner 2, N = 2^level.
     void TessellateUniform(uint8_t level) override;
-    // Until the adaptive subdivision is built, the uniform grid at the level.
+    // The grid of 128 steps refined where segments look large and bend, every grid
+    // triangle of the level split; neighbours are asked before a border midpoint.
     void TessellateAdaptive(uint8_t level) override;
+    // Whether this patch splits the asker's shared-edge segment a0..a1 (positions on
+    // the asker's grid of 2^askerLevel steps).
+    bool SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerLevel, uint8_t baseLevel, uint8_t askerParity,
+                    int16_t edgeCode) override;
+
+    // Subdivides the grid triangle of side 2^(7 - depth) at (column, row), upright or
+    // inverted, and appends its triangles.
+    virtual void SubdivideTriangle(uint8_t depth, uint8_t baseLevel, uint16_t column, uint16_t row, bool inverted,
+                                   const uint8_t callerFlags[3]);
+    // The balance test of a segment of direction number edge; the order of its ends
+    // tells which grid triangle it is taken as an edge of.
+    virtual bool EdgeSplitAllowed(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1, uint8_t baseLevel,
+                                  uint8_t edge);
+    // The balance test of a middle line (upright order), side 1 in an inverted
+    // grid triangle.
+    virtual bool MidlineSplitAllowed(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1, uint8_t baseLevel,
+                                     uint8_t side);
+    bool EdgeLargeOnScreen(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1);
+
+    // The grid-cache key of grid point (column, row).
+    static uint32_t GridKey(uint32_t column, uint32_t row) { return row * (259 - row) / 2 + column; }
 
     bool ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) override;
@@ -45,12 +67,73 @@ protected:
     // exact partial derivatives along u and v (w = 1 - u - v) when normals are kept.
     template <uint32_t D>
     void TriangleBasis(float u, float v);
+    // The curvature test of degree D: the second derivative along the segment's
+    // direction at its middle against the corner-edge length of that direction.
+    template <uint32_t D>
+    bool TriangleEdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1);
+    // The edge decision of a segment whose balance test is the edge test (bit g + 1
+    // of its fixed coordinate clear) or the middle-line test of side.
+    bool DecideSide(int32_t c0, int32_t r0, int32_t c1, int32_t r1, uint8_t baseLevel, uint8_t direction,
+                    uint8_t side);
 
     NiPatchNeighbours<3> m_kNeighbours;
     float m_afCornerEdge[3] = {};
     uint8_t m_ucParity = 0;
     uint8_t m_aaucMask[3][kMaskBytes] = {};
 };
+
+template <uint32_t D>
+bool NiBezierTriangle::TriangleEdgeNeedsSplit(uint16_t col0, uint16_t row0, uint16_t col1, uint16_t row1)
+{
+    // Direction 0 along (1, 0), 1 along (0, 1), 2 along (1, -1).
+    if (!HasSurface()) {
+        return false;
+    }
+    const uint32_t direction = row0 == row1 ? 0 : (col0 == col1 ? 1 : 2);
+    const float steps = direction == 0 ? float(int32_t(col1) - int32_t(col0)) : float(int32_t(row1) - int32_t(row0));
+    const float d = steps / 128.0f;
+    const float u = float((uint32_t(col0) + col1) / 2) / 128.0f;
+    const float v = float((uint32_t(row0) + row1) / 2) / 128.0f;
+    const float w = 1.0f - u - v;
+    auto at = [this](uint32_t i, uint32_t j) -> const NiVec3& {
+        return ControlPoint(j * (D + 1) - j * (j - 1) / 2 + i);
+    };
+    float pu[D - 1];
+    float pv[D - 1];
+    float pw[D - 1];
+    pu[0] = pv[0] = pw[0] = 1.0f;
+    for (uint32_t e = 1; e + 1 < D; ++e) {
+        pu[e] = pu[e - 1] * u;
+        pv[e] = pv[e - 1] * v;
+        pw[e] = pw[e - 1] * w;
+    }
+    uint32_t fact[D + 1];
+    fact[0] = 1;
+    for (uint32_t i = 1; i <= D; ++i) {
+        fact[i] = fact[i - 1] * i;
+    }
+    NiVec3 a(0.0f, 0.0f, 0.0f);
+    // Exponents (i, j, k) of u, v, w over degree D - 2; w's exponent is implied.
+    for (uint32_t j = 0; j + 2 <= D; ++j) {
+        for (uint32_t i = 0; i + j + 2 <= D; ++i) {
+            const uint32_t k = D - 2 - i - j;
+            const float f = float(fact[D - 2]) / float(fact[i] * fact[j] * fact[k]) * pu[i] * pv[j] * pw[k];
+            NiVec3 second;
+            if (direction == 0) {
+                second = at(i + 2, j).Subtract(at(i + 1, j).Scale(2.0f)).Add(at(i, j));
+            } else if (direction == 1) {
+                second = at(i, j + 2).Subtract(at(i, j + 1).Scale(2.0f)).Add(at(i, j));
+            } else {
+                second = at(i + 2, j).Subtract(at(i + 1, j + 1).Scale(2.0f)).Add(at(i, j + 2));
+            }
+            a.AddInPlace(second.Scale(f));
+        }
+    }
+    a = a.Scale(float(D * (D - 1)));
+    const float reference = m_afCornerEdge[direction] * m_fCurvatureTolerance;
+    // NaN on either side answers no.
+    return reference < a.SquaredLength() * d * d;
+}
 
 template <uint32_t D>
 void NiBezierTriangle::TriangleBasis(float u, float v)

@@ -14,22 +14,6 @@ Triangles FirstTriangles(const NiBezierPatch& patch, uint32_t count)
     return Triangles(patch.OutputTriangles(), patch.OutputTriangles() + 3 * count);
 }
 
-// Every output triangle wound counter-clockwise seen from +z (the nets are flat,
-// so positions are the parameters).
-bool AllCounterClockwise(const NiBezierPatch& patch)
-{
-    const NiVec3* p = patch.OutputPositions();
-    const uint16_t* t = patch.OutputTriangles();
-    for (uint32_t i = 0; i < patch.OutputTriangleCount(); ++i) {
-        const NiVec3 e1 = p[t[3 * i + 1]].Subtract(p[t[3 * i]]);
-        const NiVec3 e2 = p[t[3 * i + 2]].Subtract(p[t[3 * i]]);
-        if (e1.Cross(e2).z <= 0.0f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 template <class T>
 NiRefPtr<Open<T>> Made(const std::vector<NiVec3>& points, bool normals = false)
 {

@@ -42,6 +42,9 @@ public:
         this->m_kNeighbours.code[edge] = code;
     }
     void SetDegreeField(uint16_t degree) { this->m_usDegree = degree; }
+    // The camera the view test measures against (as the first display would set it).
+    void UseCamera(NiCamera* camera) { this->m_pkDisplayCamera = camera; }
+    void SetCurvatureTolerance(float tolerance) { this->m_fCurvatureTolerance = tolerance; }
 
     // The position (and normal, when kept) the patch evaluates at (u, v), appended
     // to its output after the tessellation's own vertices.
@@ -101,6 +104,22 @@ inline std::vector<NiVec3> RectangleNet(uint32_t d, std::vector<uint32_t> raised
         points[k].z = 1.0f;
     }
     return points;
+}
+
+// Every output triangle wound counter-clockwise seen from +z (the nets are flat,
+// so positions are the parameters).
+inline bool AllCounterClockwise(const NiBezierPatch& patch)
+{
+    const NiVec3* p = patch.OutputPositions();
+    const uint16_t* t = patch.OutputTriangles();
+    for (uint32_t i = 0; i < patch.OutputTriangleCount(); ++i) {
+        const NiVec3 e1 = p[t[3 * i + 1]].Subtract(p[t[3 * i]]);
+        const NiVec3 e2 = p[t[3 * i + 2]].Subtract(p[t[3 * i]]);
+        if (e1.Cross(e2).z <= 0.0f) {
+            return false;
+        }
+    }
+    return true;
 }
 
 inline bool Near(const NiVec3& a, const NiVec3& b, float tolerance = 1e-4f)
