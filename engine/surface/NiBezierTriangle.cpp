@@ -189,14 +189,12 @@ bool NiBezierTriangle::SplitsEdge(uint16_t a0, uint16_t a1, uint8_t askerLevel, 
         return true;
     }
     int32_t p0 = ask.p0, p1 = ask.p1, s = ask.p1 - ask.p0;
-    uint32_t g = GridLog2(uint32_t(s));
     const int32_t e = ask.edge;
     const bool h = ask.secondHalf;
     const uint32_t shift = 7u - askerLevel;
     p0 <<= shift;
     p1 <<= shift;
     s <<= shift;
-    g += shift;
     if (askerParity != m_ucParity) {
         return MaskBit(m_aaucMask[e], uint32_t(p0 + p1) / 2);
     }
