@@ -22,7 +22,9 @@ endfunction()
 
 # vx_tests(<target> SOURCES_IN <dir>... DEPS <targets>...)
 # One GoogleTest program of every .cpp in the given folders, registered with CTest.
-# Tests run with the folder of their fixtures as VX_TEST_DATA.
+# Tests run with the folder of their fixtures as VX_TEST_DATA. Headless GL renders
+# on Mesa's llvmpipe in the calling thread (LP_NUM_THREADS=0): its worker threads,
+# still winding down at exit, made LeakSanitizer's exit check crash under load.
 function(vx_tests target)
   if(NOT VX_TESTS)
     return()
@@ -41,5 +43,5 @@ function(vx_tests target)
   target_compile_definitions(${target} PRIVATE VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
 endfunction()
