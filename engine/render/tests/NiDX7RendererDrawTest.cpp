@@ -398,7 +398,7 @@ TEST(NiDX7Lines, SetFlagsGivePairsAndTheLastClosesTheLoop)
         {{true}, {0, 0}},
     };
     for (const Case& c : cases) {
-        bool flags[4] = {};
+        uint8_t flags[4] = {};
         for (size_t i = 0; i < c.flags.size(); ++i) {
             flags[i] = c.flags[i];
         }
