@@ -1098,8 +1098,7 @@ void NiDX7Renderer::DrawParticles(NiParticlesData* data, const NiXform& world, c
     const float* sizes = data->Sizes();
     const DWORD fvf = D3DFVF_XYZ | (normals != nullptr ? D3DFVF_NORMAL : 0) | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     const uint32_t stride = NiDX7VBManager::VertexStride(fvf);
-    // Quad indices are 16-bit: more than 16,384 quads would wrap past vertex
-    // 65,535, so the particles go out in batches that stay addressable.
+    // Batches keep both the 16-bit quad indices and the buffer size in range.
     const uint32_t batch = n < kParticleBatch ? n : kParticleBatch;
     uint16_t* quads = m_pkVBManager->QuadIndices(batch);
     if (quads == nullptr) {

@@ -68,8 +68,9 @@ public:
     // the mesh errors.
     static constexpr uint32_t kDrawCounters = 16;
     static uint32_t ms_auiDrawCounters[kDrawCounters];
-    // Particles per draw: 4 vertices each keep 16-bit quad indices below 65,536.
-    static constexpr uint32_t kParticleBatch = 16384;
+    // Particles per draw: 16-bit quad indices wrap past 16,384 quads, and a
+    // vertex buffer holds at most 65,535 vertices, one short of 16,384 x 4.
+    static constexpr uint32_t kParticleBatch = 16383;
 
     // fullscreen 1 means full screen; a null focus window is the device
     // window; a null record the default device for the use. Null on failure,
