@@ -10,6 +10,8 @@
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiXform.h"
 #include "engine/geometry/NiGeometryData.h"
+#include "engine/geometry/NiLines.h"
+#include "engine/geometry/NiParticlesData.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripData.h"
 #include "engine/geometry/NiTriStripsData.h"
@@ -1061,30 +1063,101 @@ void NiDX7Renderer::DrawTriStrips(NiTriStripsData* data, NiSkinInstance* skin, c
     }
 }
 
-uint32_t NiDX7Renderer::BuildLineIndices(uint32_t vertices, const bool* flags, uint16_t* indices)
+uint32_t NiDX7Renderer::BuildLineIndices(uint32_t vertices, const uint8_t* flags, uint16_t* indices)
 {
     uint32_t count = 0;
     if (vertices == 0) {
         return 0;
     }
     for (uint32_t i = 0; i + 1 < vertices; ++i) {
-        if (flags[i]) {
+        if (flags[i] != 0) {
             indices[count++] = uint16_t(i);
             indices[count++] = uint16_t(i + 1);
         }
     }
-    if (flags[vertices - 1]) {
+    if (flags[vertices - 1] != 0) {
         indices[count++] = uint16_t(vertices - 1);
         indices[count++] = 0;
     }
     return count;
 }
 
-// Line and particle data come with their geometry classes; until those join
-// nothing reaches these two.
-void NiDX7Renderer::DrawParticles(NiParticlesData*, const NiXform&, const NiEnclosingSphere&) {}
+void NiDX7Renderer::DrawParticles(NiParticlesData* data, const NiXform& world, const NiEnclosingSphere& bound)
+{
+    if (!m_bInScene || data == nullptr || data->Vertices() == nullptr || data->ActiveParticleCount() == 0) {
+        return;
+    }
+    const uint32_t n = data->ActiveParticleCount();
+    SetWorld(world, bound);
+    Prepare();
+    const float r = data->Radius();
+    const NiVec3 d1 = m_kModelRight.Add(m_kModelUp).Scale(r);
+    const NiVec3 d2 = m_kModelUp.Subtract(m_kModelRight).Scale(r);
+    const NiVec3* normals = data->Normals();
+    const NiFloatRgba* colours = data->Colors();
+    const float* sizes = data->Sizes();
+    const DWORD fvf = D3DFVF_XYZ | (normals != nullptr ? D3DFVF_NORMAL : 0) | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    const uint32_t stride = NiDX7VBManager::VertexStride(fvf);
+    // Batches keep both the 16-bit quad indices and the buffer size in range.
+    const uint32_t batch = n < kParticleBatch ? n : kParticleBatch;
+    uint16_t* quads = m_pkVBManager->QuadIndices(batch);
+    if (quads == nullptr) {
+        return;
+    }
+    for (uint32_t first = 0; first < n; first += batch) {
+        const uint32_t m = n - first < batch ? n - first : batch;
+        IDirect3DVertexBuffer7* buffer = m_pkVBManager->GetDynamicVertexBuffer(fvf, 4 * m);
+        if (buffer == nullptr) {
+            return;
+        }
+        uint8_t* base = nullptr;
+        DWORD size = 0;
+        if (FAILED(buffer->Lock(DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, reinterpret_cast<void**>(&base), &size)) ||
+            base == nullptr) {
+            return;
+        }
+        for (uint32_t k = 0; k < m; ++k) {
+            const uint32_t i = first + k;
+            const NiVec3& p = data->Vertices()[i];
+            const float s = sizes != nullptr ? sizes[i] : 1.0f;
+            const DWORD colour = colours != nullptr ? NiDX7VBManager::PackColour(colours[i]) : 0xFFFFFFFFu;
+            const NiVec3 corners[4] = {p.Subtract(d1.Scale(s)), p.Subtract(d2.Scale(s)), p.Add(d1.Scale(s)),
+                                       p.Add(d2.Scale(s))};
+            const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+            for (uint32_t c = 0; c < 4; ++c) {
+                uint8_t* v = base + (4 * k + c) * stride;
+                std::memcpy(v, &corners[c], 12);
+                v += 12;
+                if (normals != nullptr) {
+                    std::memcpy(v, &normals[i], 12);
+                    v += 12;
+                }
+                std::memcpy(v, &colour, 4);
+                std::memcpy(v + 4, uv[c], 8);
+            }
+        }
+        buffer->Unlock();
+        m_pkDevice->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 4 * m, quads, 6 * m, 0);
+    }
+}
 
-void NiDX7Renderer::DrawLines(NiLinesData*, const NiXform&, const NiEnclosingSphere&) {}
+void NiDX7Renderer::DrawLines(NiLinesData* data, const NiXform& world, const NiEnclosingSphere& bound)
+{
+    if (!m_bInScene || data == nullptr || data->Flags() == nullptr || data->ActiveVertexCount() == 0) {
+        return;
+    }
+    const uint32_t n = data->ActiveVertexCount();
+    uint16_t* indices = m_pkVBManager->LineIndices(2 * n);
+    if (indices == nullptr) {
+        return;
+    }
+    const uint32_t count = BuildLineIndices(n, data->Flags(), indices);
+    if (count == 0) {
+        return;
+    }
+    SetWorld(world, bound);
+    DrawPrimitive(D3DPT_LINELIST, n, indices, count, data, nullptr, nullptr, 0, false);
+}
 
 void NiDX7Renderer::DrawScreenPolygon(uint16_t vertices, const NiVec3* positions, const NiVec2* texture,
                                       const NiFloatRgba* colours)

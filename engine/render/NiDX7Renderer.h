@@ -68,6 +68,9 @@ public:
     // the mesh errors.
     static constexpr uint32_t kDrawCounters = 16;
     static uint32_t ms_auiDrawCounters[kDrawCounters];
+    // Particles per draw: 16-bit quad indices wrap past 16,384 quads, and a
+    // vertex buffer holds at most 65,535 vertices, one short of 16,384 x 4.
+    static constexpr uint32_t kParticleBatch = 16383;
 
     // fullscreen 1 means full screen; a null focus window is the device
     // window; a null record the default device for the use. Null on failure,
@@ -183,7 +186,7 @@ public:
     static void ZOrder(uint32_t options, ZCandidate order[3]);
     // The pairs (i, i + 1) of set flags and (n - 1, 0) when the last is set;
     // returns the index count written (at most 2 n).
-    static uint32_t BuildLineIndices(uint32_t vertices, const bool* flags, uint16_t* indices);
+    static uint32_t BuildLineIndices(uint32_t vertices, const uint8_t* flags, uint16_t* indices);
 
 private:
     struct GeometryRecord {

@@ -7,6 +7,8 @@
 #include "engine/core/NiVec2.h"
 #include "engine/core/NiVec3.h"
 #include "engine/geometry/NiGeometryData.h"
+#include "engine/geometry/NiSkinInstance.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "foundation/BUtlLog.h"
 
 namespace {
@@ -89,18 +91,22 @@ IDirect3DVertexBuffer7* NiDX7VBManager::CreateBuffer(DWORD fvf, uint32_t count)
 IDirect3DVertexBuffer7* NiDX7VBManager::PackVertexBuffer(NiGeometryData* data, IDirect3DVertexBuffer7* old,
                                                         NiSkinInstance* skin, bool refillAll)
 {
-    // Deforming into the buffer comes with skinning; a skinned object packs
-    // its rest pose until then.
-    (void)skin;
+    uint32_t* counters = NiDX7Renderer::ms_auiDrawCounters;
     const uint32_t n = data->ActiveVertexCount();
     if (n == 0) {
         return nullptr;
     }
     const DWORD fvf = GeometryFVF(data);
+    const uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (data->Textures() == nullptr || data->TextureSetCount() == 0) {
+        counters[7] = 1;
+    }
     IDirect3DVertexBuffer7* buffer = nullptr;
     if (old != nullptr) {
+        counters[8] = 1;
         D3DVERTEXBUFFERDESC desc{sizeof desc, 0, 0, 0};
         if (SUCCEEDED(old->GetVertexBufferDesc(&desc)) && desc.dwFVF == fvf && desc.dwNumVertices == n) {
+            counters[8] = 2;
             buffer = old;
         }
     }
@@ -109,43 +115,57 @@ IDirect3DVertexBuffer7* NiDX7VBManager::PackVertexBuffer(NiGeometryData* data, I
         if (buffer == nullptr) {
             return nullptr;
         }
+        counters[9] = n;
         refillAll = true;
     }
-    (void)refillAll;
+    // A skinned refill of the same data keeps the colours and coordinates
+    // already in the buffer, so it must not discard them.
+    counters[10] = skin != nullptr ? 1111 : 2222;
+    const DWORD lockFlags = skin == nullptr || refillAll ? LOCK_DISCARD : LOCK_KEEP;
     uint8_t* base = nullptr;
     DWORD size = 0;
-    if (FAILED(buffer->Lock(LOCK_DISCARD, reinterpret_cast<void**>(&base), &size)) || base == nullptr) {
+    if (FAILED(buffer->Lock(lockFlags, reinterpret_cast<void**>(&base), &size)) || base == nullptr) {
         if (buffer != old) {
             buffer->Release();
         }
         return nullptr;
     }
+    if (skin == nullptr) {
+        counters[10] = 3333;
+        counters[11] = 0;
+    }
     const uint32_t stride = VertexStride(fvf);
-    uint32_t offset = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        std::memcpy(base + i * stride, &data->Vertices()[i], 12);
-    }
-    offset += 12;
-    if (data->Normals() != nullptr) {
+    const bool normals = data->Normals() != nullptr;
+    if (skin != nullptr) {
+        // The buffer holds the active vertices only: weights naming a vertex
+        // past them are skipped rather than written beyond the lock.
+        SkinDeformVertices(skin, data->Vertices(), data->Normals(), n, reinterpret_cast<NiVec3*>(base),
+                           normals ? reinterpret_cast<NiVec3*>(base + 12) : nullptr, stride);
+    } else {
         for (uint32_t i = 0; i < n; ++i) {
-            std::memcpy(base + i * stride + offset, &data->Normals()[i], 12);
+            std::memcpy(base + i * stride, &data->Vertices()[i], 12);
         }
-        offset += 12;
+        for (uint32_t i = 0; normals && i < n; ++i) {
+            std::memcpy(base + i * stride + 12, &data->Normals()[i], 12);
+        }
     }
-    if (data->Colors() != nullptr) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const DWORD c = PackColour(data->Colors()[i]);
-            std::memcpy(base + i * stride + offset, &c, 4);
+    uint32_t offset = normals ? 24 : 12;
+    if (skin == nullptr || refillAll) {
+        if (data->Colors() != nullptr) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const DWORD c = PackColour(data->Colors()[i]);
+                std::memcpy(base + i * stride + offset, &c, 4);
+            }
+            offset += 4;
         }
-        offset += 4;
-    }
-    const uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    for (uint32_t s = 0; s < sets && data->Textures() != nullptr; ++s) {
-        const NiVec2* uv = data->TextureSet(uint16_t(s));
-        for (uint32_t i = 0; uv != nullptr && i < n; ++i) {
-            std::memcpy(base + i * stride + offset, &uv[i], 8);
+        for (uint32_t s = 0; s < sets && data->Textures() != nullptr; ++s) {
+            const NiVec2* uv = data->TextureSet(uint16_t(s));
+            for (uint32_t i = 0; uv != nullptr && i < n; ++i) {
+                std::memcpy(base + i * stride + offset, &uv[i], 8);
+            }
+            offset += 8;
         }
-        offset += 8;
+        counters[12] = data->Textures() != nullptr ? sets : 0;
     }
     if (FAILED(buffer->Unlock())) {
         if (buffer != old) {

@@ -6,11 +6,16 @@
 
 #include "engine/core/NiAmbientLight.h"
 #include "engine/core/NiEffectListSet.h"
+#include "engine/core/NiNode.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiStencilProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiXform.h"
 #include "engine/core/NiZBufferProperty.h"
+#include "engine/geometry/NiLines.h"
+#include "engine/geometry/NiParticlesData.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripData.h"
 #include "engine/geometry/NiTriStripsData.h"
@@ -98,6 +103,29 @@ protected:
         uint32_t value = 0;
         std::memcpy(&value, shot->Pixels(), shot->BytesPerPixel() < 4 ? shot->BytesPerPixel() : 4);
         return value & 0x00FFFFFF;
+    }
+    // Whether any pixel of the inclusive region shows the colour.
+    bool RegionShows(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1, uint32_t colour)
+    {
+        for (uint32_t y = y0; y <= y1; ++y) {
+            for (uint32_t x = x0; x <= x1; ++x) {
+                if (Pixel(x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    bool RegionIsBlack(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+    {
+        for (uint32_t y = y0; y <= y1; ++y) {
+            for (uint32_t x = x0; x <= x1; ++x) {
+                if (Pixel(x, y) != 0u) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     NiRefPtr<NiPropertyTable> m_table;
@@ -398,7 +426,7 @@ TEST(NiDX7Lines, SetFlagsGivePairsAndTheLastClosesTheLoop)
         {{true}, {0, 0}},
     };
     for (const Case& c : cases) {
-        bool flags[4] = {};
+        uint8_t flags[4] = {};
         for (size_t i = 0; i < c.flags.size(); ++i) {
             flags[i] = c.flags[i];
         }
@@ -409,6 +437,150 @@ TEST(NiDX7Lines, SetFlagsGivePairsAndTheLastClosesTheLoop)
             EXPECT_EQ(indices[i], c.pairs[i]);
         }
     }
+}
+
+// At depth 5 the view spans x and y in [-5, 5]: world x maps to column
+// (x + 5) x 6.4 and world y to row (5 - y) x 4.8.
+TEST_F(NiDX7RendererDrawTest, LineFlagsOneZeroOneDrawTheFirstAndClosingSegments)
+{
+    // v0 (16, 24), v1 (48, 24), v2 (16, 4.8): (0, 1) is the row 24 line,
+    // (2, 0) the column 16 line; the skipped (1, 2) would cross (32, 14.4).
+    NiVec3* p = new NiVec3[3]{{-2.5f, 0.0f, 5.0f}, {2.5f, 0.0f, 5.0f}, {-2.5f, 4.0f, 5.0f}};
+    NiFloatRgba* c = new NiFloatRgba[3]{kRed, kRed, kRed};
+    NiRefPtr<NiLinesData> lines = new NiLinesData(3, p, nullptr, c, nullptr, new uint8_t[3]{1, 0, 1});
+    Begin();
+    m_renderer->DrawLines(lines.Get(), m_identity, m_bound);
+    m_renderer->EndFrame();
+    EXPECT_TRUE(RegionShows(32, 32, 23, 25, 0xFF0000u));
+    EXPECT_TRUE(RegionShows(40, 40, 23, 25, 0xFF0000u));
+    EXPECT_TRUE(RegionShows(15, 17, 12, 12, 0xFF0000u));
+    EXPECT_TRUE(RegionShows(15, 17, 18, 18, 0xFF0000u));
+    EXPECT_TRUE(RegionIsBlack(30, 34, 12, 17));
+    EXPECT_TRUE(RegionIsBlack(56, 63, 0, 47));
+    EXPECT_FALSE(NiRenderer::MeshErrorRaised());
+}
+
+TEST_F(NiDX7RendererDrawTest, TwentyThousandParticlesCrossABatchAndShowTheirColours)
+{
+    // Batches of 16,383 (a buffer's 65,535 vertices): 0-16,382, then the rest.
+    // Four particles of radius 1 mark the batches' ends (a square of half
+    // width 1 about each centre); every other one has size 0 and draws
+    // nothing. Colours outside [0, 1] clamp: (2, 0, -1) is red.
+    constexpr uint16_t kCount = 20000;
+    NiVec3* p = new NiVec3[kCount];
+    NiFloatRgba* c = new NiFloatRgba[kCount];
+    float* sizes = new float[kCount];
+    for (uint16_t i = 0; i < kCount; ++i) {
+        p[i] = NiVec3(0.0f, 0.0f, 5.0f);
+        c[i] = NiFloatRgba{1.0f, 1.0f, 1.0f, 1.0f};
+        sizes[i] = 0.0f;
+    }
+    struct Marker {
+        uint16_t index;
+        NiVec3 centre;
+        NiFloatRgba colour;
+    };
+    const Marker markers[] = {
+        {0, {-2.5f, 0.0f, 5.0f}, {2.0f, 0.0f, -1.0f, 1.0f}},      // (16, 24) red
+        {16382, {0.0f, -2.5f, 5.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},   // (32, 36) yellow
+        {16383, {0.0f, 2.5f, 5.0f}, {0.0f, 1.0f, 0.0f, 1.0f}},    // (32, 12) green
+        {19999, {2.5f, 0.0f, 5.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},    // (48, 24) blue
+    };
+    for (const Marker& m : markers) {
+        p[m.index] = m.centre;
+        c[m.index] = m.colour;
+        sizes[m.index] = 1.0f;
+    }
+    NiRefPtr<NiParticlesData> particles = new NiParticlesData(kCount, p, nullptr, c);
+    particles->ReplaceSizes(sizes);
+    Begin();
+    PlatRecorderStart();
+    m_renderer->DrawParticles(particles.Get(), m_identity, m_bound);
+    EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::DrawIndexedPrimitiveVB"), 2u);
+    PlatRecorderStop();
+    m_renderer->EndFrame();
+    EXPECT_EQ(Pixel(16, 24), 0xFF0000u);
+    EXPECT_EQ(Pixel(32, 36), 0xFFFF00u);
+    EXPECT_EQ(Pixel(32, 12), 0x00FF00u);
+    EXPECT_EQ(Pixel(48, 24), 0x0000FFu);
+    EXPECT_TRUE(RegionIsBlack(0, 8, 0, 47));
+    EXPECT_TRUE(RegionIsBlack(32, 32, 20, 28));
+}
+
+TEST_F(NiDX7RendererDrawTest, NoParticlesDrawNothing)
+{
+    NiRefPtr<NiParticlesData> none = new NiParticlesData;
+    Begin();
+    PlatRecorderStart();
+    m_renderer->DrawParticles(none.Get(), m_identity, m_bound);
+    EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::DrawIndexedPrimitiveVB"), 0u);
+    PlatRecorderStop();
+    m_renderer->EndFrame();
+}
+
+TEST_F(NiDX7RendererDrawTest, ASkinnedShapeFollowsItsMovedBone)
+{
+    // One bone at the root's origin weights the left-half quad fully (bind
+    // and skin transforms identity); a weight for vertex 7, past the four,
+    // is skipped. Moving the bone 5 along x carries the quad to the right half.
+    NiRefPtr<NiTriShapeData> quad = Quad(-5.0f, 0.0f, 5.0f, kRed);
+    NiRefPtr<NiNode> root = new NiNode;
+    NiRefPtr<NiNode> bone = new NiNode;
+    root->AddChild(bone.Get());
+    NiRefPtr<NiSkinData> data = new NiSkinData;
+    NiSkinData::BoneData record;
+    record.m_kBound = NiEnclosingSphere(NiVec3(0, 0, 0), 10.0f);
+    record.m_kWeights = {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {7, 1.0f}};
+    std::vector<NiSkinData::BoneData> bones;
+    bones.push_back(record);
+    data->SetBones(std::move(bones));
+    NiAVObject* list[] = {bone.Get()};
+    NiRefPtr<NiSkinInstance> skin = new NiSkinInstance(data.Get(), root.Get(), list);
+    root->Tick(0.0f);
+
+    Begin();
+    m_renderer->DrawTriShape(quad.Get(), skin.Get(), m_identity, m_bound);
+    m_renderer->EndFrame();
+    EXPECT_EQ(NiDX7Renderer::ms_auiDrawCounters[10], 1111u);
+    EXPECT_EQ(Pixel(8, 24), 0xFF0000u);
+    EXPECT_EQ(Pixel(56, 24), 0u);
+
+    // Same revision: only the deformed positions are rewritten, into the
+    // kept buffer, so the colours packed first must survive.
+    bone->SetLocalTranslate(NiVec3(5, 0, 0));
+    root->Tick(0.0f);
+    Begin();
+    PlatRecorderStart();
+    m_renderer->DrawTriShape(quad.Get(), skin.Get(), m_identity, m_bound);
+    EXPECT_EQ(PlatRecorderCount("IDirect3D7::CreateVertexBuffer"), 0u);
+    EXPECT_EQ(PlatRecorderCount("IDirect3DVertexBuffer7::Lock"), 1u);
+    PlatRecorderStop();
+    m_renderer->EndFrame();
+    EXPECT_EQ(NiDX7Renderer::ms_auiDrawCounters[8], 2u);
+    EXPECT_EQ(Pixel(8, 24), 0u);
+    EXPECT_EQ(Pixel(56, 24), 0xFF0000u);
+    EXPECT_FALSE(NiRenderer::MeshErrorRaised());
+}
+
+TEST_F(NiDX7RendererDrawTest, PackingFillsTheBufferCounters)
+{
+    // Counters 7-12: unwritten set added, old buffer examined or reused, new
+    // buffer's count, fill path, locked, sets written.
+    NiRefPtr<NiTriShapeData> quad = Quad(-5.0f, 5.0f, 5.0f, kRed);
+    Begin();
+    m_renderer->DrawTriShape(quad.Get(), nullptr, m_identity, m_bound);
+    const uint32_t* k = NiDX7Renderer::ms_auiDrawCounters;
+    const uint32_t fresh[16] = {4, 1, 99, 0, quad->SerialId(), 6, 4, 1, 0, 4, 3333, 0, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(k[i], fresh[i]) << "first draw, counter " << i;
+    }
+    quad->BumpRevision();
+    m_renderer->DrawTriShape(quad.Get(), nullptr, m_identity, m_bound);
+    const uint32_t refilled[16] = {4, 1, 99, 0, quad->SerialId(), 2, 4, 1, 2, 0, 3333, 0, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(k[i], refilled[i]) << "refill, counter " << i;
+    }
+    m_renderer->EndFrame();
 }
 
 }  // namespace
