@@ -15,7 +15,7 @@ namespace {
 const char* const kPlayerKeys[12] = {"UP",     "DOWN", "LEFT",  "RIGHT",       "CANCEL",     "SELECT",
                                      "HOLD",   "START", "ROTATERIGHT", "ROTATELEFT", "SOFTDROP", "HARDDROP"};
 
-// The Part's default control maps, words 12-15 the keyboard GUID
+// The default control maps, words 12-15 the keyboard GUID
 // {A4565428-396B-2537-1B5D-3818360BAADD} packed as the map keeps it.
 const uint32_t kDefaultMaps[4][16] = {
     {38, 40, 37, 39, 10, 13, 16, 112, 38, 17, 40, 32, 0xA4565428, 0x2537396B, 0x18385D1B, 0xDDAA0B36},

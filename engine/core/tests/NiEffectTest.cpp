@@ -59,7 +59,8 @@ std::vector<NiDynamicEffect*> LightsAt(const TestLeaf* leaf)
 
 TEST_F(NiEffectTest, LightsAreKeptInAscendingIdOnceEach)
 {
-    // Ids come from a counter: made in this order, low < mid < high (the Part's 2, 5, 9).
+    // Ids come from a counter: made in this order, low < mid < high stand for ids 2, 5, 9,
+    // added as 5, 2, 9, 5.
     NiRefPtr<NiPointLight> low = new NiPointLight;
     NiRefPtr<NiSpotLight> mid = new NiSpotLight;
     NiRefPtr<NiAmbientLight> high = new NiAmbientLight;
