@@ -13,6 +13,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/tests/NiSceneTestClasses.h"
 #include "engine/geometry/NiGeometryClasses.h"
+#include "engine/geometry/tests/NiGeometryLoad.h"
 #include "engine/surface/NiSurfaceClasses.h"
 #include "engine/surface/tests/NiSurfaceTestSupport.h"
 
@@ -28,20 +29,6 @@ protected:
         NiRegisterSurfaceClasses();
     }
 };
-
-NiRefPtr<NiObject> Load(const std::vector<uint8_t>& bytes, std::set<std::string>* classes = nullptr)
-{
-    NiStream stream;
-    stream.SetLinkObserver([classes](NiStream&, uint32_t, NiObject* object, const NiLinkRecord&) {
-        if (classes != nullptr && object != nullptr) {
-            classes->insert(object->GetTypeRecord()->ClassName());
-        }
-    });
-    if (!stream.ReadFromMemory(bytes.data(), uint32_t(bytes.size())) || stream.TopLevelCount() == 0) {
-        return nullptr;
-    }
-    return stream.TopLevelAt(0);
-}
 
 enum Variant { kPlain, kTexture, kColour, kBoth, kIndexed };
 
