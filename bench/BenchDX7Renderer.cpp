@@ -1,8 +1,8 @@
 // A frame of 1,000 lit shapes under unchanged states through the DirectX 7
-// renderer on the headless Direct3D stand-in, beside the same frame through
-// the silent recording renderer, in the same run. Counters: frames a second of
-// each and their ratio (the renderer's rate over the recording renderer's;
-// aimed at a third or more).
+// renderer on a device that draws nothing (the engine's own cost), beside the
+// same frame through the silent recording renderer, in the same run.
+// Counters: frames a second of each and their ratio (the renderer's rate over
+// the recording renderer's; aimed at a third or more).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,7 +17,6 @@
 #include "engine/core/testing/NiRecordingRenderer.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/render/NiDX7Renderer.h"
-#include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
 #include "platform/Win32Window.h"
 
@@ -76,11 +75,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 void BM_ThousandLitShapesVersusRecording(benchmark::State& state)
 {
     PlatDrawReset();
-    const std::string problem = PlatD3DContextProblem();
-    if (!problem.empty()) {
-        state.SkipWithError(("no GL context: " + problem).c_str());
-        return;
-    }
+    PlatD3DUseNullDevices(true);
     PlatWindowDesc w;
     w.width = 256;
     w.height = 256;

@@ -1709,6 +1709,225 @@ HRESULT DxDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
         });
 }
 
+
+// A device that keeps what it is told and draws nothing, so a benchmark can
+// measure the engine's side of a frame without the rasteriser. No GL, no call
+// recording, no faults.
+class DxNullDevice final : public DxObject<IDirect3DDevice7> {
+public:
+    DxNullDevice(DxDirect3D* direct3D, const PlatD3DDeviceProfile& profile, DxSurface* target)
+        : DxObject("IDirect3DDevice7"), m_direct3D(direct3D), m_caps(profile.desc),
+          m_textureFormats(profile.textureFormats), m_target(target)
+    {
+        m_direct3D->AddRef();
+        m_target->AddRef();
+        if (m_caps.dwMaxActiveLights == 0) {
+            m_caps.dwMaxActiveLights = 8;
+        }
+        m_viewport = D3DVIEWPORT7{0, 0, target->Width(), target->Height(), 0.0f, 1.0f};
+    }
+    ~DxNullDevice() override
+    {
+        for (IDirectDrawSurface7*& t : m_textures) {
+            if (t != nullptr) {
+                t->Release();
+            }
+        }
+        m_target->Release();
+        m_direct3D->Release();
+    }
+
+    HRESULT QueryInterface(REFIID, void** object) override
+    {
+        if (object != nullptr) {
+            *object = nullptr;
+        }
+        return E_NOINTERFACE;
+    }
+    HRESULT GetCaps(D3DDEVICEDESC7* desc) override { return Out(desc, m_caps); }
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override
+    {
+        if (callback == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        for (DDPIXELFORMAT f : m_textureFormats) {
+            if (callback(&f, context) == D3DENUMRET_CANCEL) {
+                break;
+            }
+        }
+        return D3D_OK;
+    }
+    HRESULT BeginScene() override { return D3D_OK; }
+    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT GetDirect3D(IDirect3D7** direct3D) override
+    {
+        if (direct3D == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        m_direct3D->AddRef();
+        *direct3D = m_direct3D;
+        return D3D_OK;
+    }
+    HRESULT SetRenderTarget(IDirectDrawSurface7* surface, DWORD) override
+    {
+        DxSurface* target = DxSurface::From(surface);
+        if (target == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        target->AddRef();
+        m_target->Release();
+        m_target = target;
+        m_viewport = D3DVIEWPORT7{0, 0, target->Width(), target->Height(), 0.0f, 1.0f};
+        return D3D_OK;
+    }
+    HRESULT GetRenderTarget(IDirectDrawSurface7** surface) override
+    {
+        if (surface == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        m_target->AddRef();
+        *surface = m_target;
+        return D3D_OK;
+    }
+    HRESULT Clear(DWORD, D3DRECT*, DWORD, D3DCOLOR, D3DVALUE, DWORD) override { return D3D_OK; }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override
+    {
+        D3DMATRIX* slot = Transform(state);
+        return slot == nullptr || matrix == nullptr ? DDERR_INVALIDPARAMS : (*slot = *matrix, D3D_OK);
+    }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override
+    {
+        D3DMATRIX* slot = Transform(state);
+        return slot == nullptr ? DDERR_INVALIDPARAMS : Out(matrix, *slot);
+    }
+    HRESULT SetViewport(D3DVIEWPORT7* viewport) override { return In(viewport, m_viewport); }
+    HRESULT GetViewport(D3DVIEWPORT7* viewport) override { return Out(viewport, m_viewport); }
+    HRESULT SetMaterial(D3DMATERIAL7* material) override { return In(material, m_material); }
+    HRESULT GetMaterial(D3DMATERIAL7* material) override { return Out(material, m_material); }
+    HRESULT SetLight(DWORD index, D3DLIGHT7* light) override
+    {
+        return light == nullptr ? DDERR_INVALIDPARAMS : (m_lights[index].light = *light, D3D_OK);
+    }
+    HRESULT GetLight(DWORD index, D3DLIGHT7* light) override
+    {
+        auto it = m_lights.find(index);
+        return it == m_lights.end() ? DDERR_INVALIDPARAMS : Out(light, it->second.light);
+    }
+    HRESULT LightEnable(DWORD index, BOOL enable) override
+    {
+        m_lights[index].enabled = enable != FALSE;
+        return D3D_OK;
+    }
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override
+    {
+        auto it = m_lights.find(index);
+        if (it == m_lights.end() || enable == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        *enable = it->second.enabled ? TRUE : FALSE;
+        return D3D_OK;
+    }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
+    {
+        return DWORD(state) >= D3DRENDERSTATE_COUNT ? DDERR_INVALIDPARAMS : (m_states[state] = value, D3D_OK);
+    }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
+    {
+        return DWORD(state) >= D3DRENDERSTATE_COUNT ? DDERR_INVALIDPARAMS : Out(value, m_states[state]);
+    }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, DWORD, void*, DWORD, DWORD) override { return D3D_OK; }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, DWORD, void*, DWORD, WORD*, DWORD, DWORD) override { return D3D_OK; }
+    HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE, IDirect3DVertexBuffer7*, DWORD, DWORD, DWORD) override { return D3D_OK; }
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE, IDirect3DVertexBuffer7*, DWORD, DWORD, WORD*, DWORD, DWORD) override
+    {
+        return D3D_OK;
+    }
+    HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture) override
+    {
+        if (stage >= kStages || texture == nullptr) {
+            return DDERR_INVALIDPARAMS;
+        }
+        *texture = m_textures[stage];
+        if (*texture != nullptr) {
+            (*texture)->AddRef();
+        }
+        return D3D_OK;
+    }
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override
+    {
+        if (stage >= kStages) {
+            return DDERR_INVALIDPARAMS;
+        }
+        if (texture != nullptr) {
+            texture->AddRef();
+        }
+        if (m_textures[stage] != nullptr) {
+            m_textures[stage]->Release();
+        }
+        m_textures[stage] = texture;
+        return D3D_OK;
+    }
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override
+    {
+        return stage >= kStages || DWORD(state) >= D3DTSS_COUNT ? DDERR_INVALIDPARAMS : Out(value, m_stage[stage][state]);
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override
+    {
+        return stage >= kStages || DWORD(state) >= D3DTSS_COUNT ? DDERR_INVALIDPARAMS
+                                                                : (m_stage[stage][state] = value, D3D_OK);
+    }
+    HRESULT ValidateDevice(DWORD* passes) override { return Out(passes, DWORD(1)); }
+
+private:
+    struct Light {
+        D3DLIGHT7 light{};
+        bool enabled = false;
+    };
+
+    template <typename T>
+    static HRESULT Out(T* to, const T& value)
+    {
+        return to == nullptr ? DDERR_INVALIDPARAMS : (*to = value, D3D_OK);
+    }
+    template <typename T>
+    static HRESULT In(const T* from, T& value)
+    {
+        return from == nullptr ? DDERR_INVALIDPARAMS : (value = *from, D3D_OK);
+    }
+    D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE state)
+    {
+        switch (state) {
+        case D3DTRANSFORMSTATE_WORLD:
+            return &m_world;
+        case D3DTRANSFORMSTATE_VIEW:
+            return &m_view;
+        case D3DTRANSFORMSTATE_PROJECTION:
+            return &m_projection;
+        default:
+            break;
+        }
+        const DWORD stage = DWORD(state) - DWORD(D3DTRANSFORMSTATE_TEXTURE0);
+        return stage < kStages ? &m_texture[stage] : nullptr;
+    }
+
+    DxDirect3D* m_direct3D;
+    D3DDEVICEDESC7 m_caps;
+    std::vector<DDPIXELFORMAT> m_textureFormats;
+    DxSurface* m_target;
+    D3DVIEWPORT7 m_viewport{};
+    D3DMATERIAL7 m_material{};
+    D3DMATRIX m_world = Identity();
+    D3DMATRIX m_view = Identity();
+    D3DMATRIX m_projection = Identity();
+    D3DMATRIX m_texture[kStages]{};
+    DWORD m_states[D3DRENDERSTATE_COUNT]{};
+    DWORD m_stage[kStages][D3DTSS_COUNT]{};
+    IDirectDrawSurface7* m_textures[kStages]{};
+    std::map<DWORD, Light> m_lights;
+};
+
+bool g_nullDevices = false;
+
 }  // namespace
 
 HRESULT DxDirect3D::CreateDevice(REFIID deviceType, IDirectDrawSurface7* target, IDirect3DDevice7** device)
@@ -1750,6 +1969,10 @@ HRESULT DxDirect3D::CreateDevice(REFIID deviceType, IDirectDrawSurface7* target,
             const std::string byZ = PlatFormat("IDirect3D7::CreateDevice z%u", z != nullptr ? z->Format().dwZBufferBitDepth : 0u);
             if (HRESULT failed = D3D_OK; PlatFaultDue(byZ.c_str(), &failed)) {
                 return failed;
+            }
+            if (g_nullDevices) {
+                *device = new DxNullDevice(this, *profile, surface);
+                return D3D_OK;
             }
             std::string why;
             if (!DxGLAcquire(&why)) {
@@ -1793,6 +2016,8 @@ HRESULT DxDirect3D::CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVerte
 }
 
 void DxGLForgetState() { g_active = nullptr; }
+
+void PlatD3DUseNullDevices(bool on) { g_nullDevices = on; }
 
 void PlatSetValidatePredicate(std::function<HRESULT(const PlatStageStates&)> predicate)
 {

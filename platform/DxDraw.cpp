@@ -239,6 +239,7 @@ void PlatDrawReset()
     PlatDrawUseProfile(PlatDrawDefaultProfile());
     PlatClearFaults();
     PlatRecorderStop();
+    PlatD3DUseNullDevices(false);
 }
 
 const PlatDrawProfile& PlatDrawCurrentProfile() { return TheMachine().profile; }

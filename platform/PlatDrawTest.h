@@ -79,6 +79,12 @@ void PlatSetValidatePredicate(std::function<HRESULT(const PlatStageStates&)> pre
 // Why no GL context could be had for Direct3D devices; empty when one can.
 std::string PlatD3DContextProblem();
 
+// While on, IDirect3D7::CreateDevice makes devices that keep the states,
+// transforms, lights and textures they are given and draw nothing (no GL, no
+// call recording, no faults): a benchmark's measure of the engine alone.
+// PlatDrawReset turns it off.
+void PlatD3DUseNullDevices(bool on);
+
 // The devices of the default machine.
 PlatD3DDeviceProfile PlatSoftwareDeviceProfile();
 PlatD3DDeviceProfile PlatHardwareDeviceProfile(bool transformAndLighting);

@@ -1375,3 +1375,53 @@ TEST_F(DxD3DTest, ArgumentModifiers)
 }
 
 }  // namespace
+
+TEST_F(DxD3DTest, NullDeviceKeepsWhatItIsToldAndDrawsNothing)
+{
+    PlatD3DUseNullDevices(true);
+    Open();
+    D3DRECT all{0, 0, LONG(kSize), LONG(kSize)};
+    // The target's pixels stay as the surface started (zero): neither the clear
+    // nor the triangle reaches them.
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    EXPECT_EQ(m_device->Clear(1, &all, D3DCLEAR_TARGET, 0x00FF0000, 1.0f, 0), D3D_OK);
+    TLVertex v[3] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {64, 0, 0.5f, 1, 0xFF00FF00}, {0, 64, 0.5f, 1, 0xFF00FF00}};
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, kTLFormat, v, 3, 0), D3D_OK);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    EXPECT_EQ(PlatDrawReadPixel(m_target, 2, 2), 0u);
+
+    // What was set is read back.
+    DWORD value = 0;
+    ASSERT_EQ(m_device->GetRenderState(D3DRENDERSTATE_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, DWORD(D3DCULL_NONE));
+    ASSERT_EQ(m_device->GetTextureStageState(0, D3DTSS_COLOROP, &value), D3D_OK);
+    EXPECT_EQ(value, DWORD(D3DTOP_DISABLE));
+    D3DMATRIX p = Ortho();
+    ASSERT_EQ(m_device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p), D3D_OK);
+    D3DMATRIX back{};
+    ASSERT_EQ(m_device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &back), D3D_OK);
+    EXPECT_EQ(std::memcmp(&back, &p, sizeof p), 0);
+    D3DVIEWPORT7 port{};
+    ASSERT_EQ(m_device->GetViewport(&port), D3D_OK);
+    EXPECT_EQ(port.dwWidth, kSize);
+    D3DLIGHT7 light{};
+    light.dltType = D3DLIGHT_DIRECTIONAL;
+    ASSERT_EQ(m_device->SetLight(3, &light), D3D_OK);
+    ASSERT_EQ(m_device->LightEnable(3, TRUE), D3D_OK);
+    BOOL on = FALSE;
+    ASSERT_EQ(m_device->GetLightEnable(3, &on), D3D_OK);
+    EXPECT_EQ(on, TRUE);
+    EXPECT_EQ(m_device->GetLightEnable(4, &on), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(m_device->SetRenderState(D3DRENDERSTATETYPE(D3DRENDERSTATE_COUNT), 0), DDERR_INVALIDPARAMS);
+
+    // A bound texture is held until unbound; TearDown checks nothing is left.
+    IDirectDrawSurface7* t = Texture(kX8R8G8B8, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    ASSERT_EQ(m_device->SetTexture(0, t), D3D_OK);
+    IDirectDrawSurface7* bound = nullptr;
+    ASSERT_EQ(m_device->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, t);
+    bound->Release();
+    DWORD passes = 0;
+    EXPECT_EQ(m_device->ValidateDevice(&passes), D3D_OK);
+    EXPECT_EQ(passes, 1u);
+}
