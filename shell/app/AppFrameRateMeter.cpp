@@ -123,14 +123,14 @@ void AppFrameRateMeter::BuildQuads()
     const NiFloatRgba colours[4] = {m_kColour, m_kColour, m_kColour, m_kColour};
     // Glyph column i holds bit i; u runs from 1 at the left edge to 0 at the
     // right, so bit 7 shows leftmost and the digits read the right way round.
-    const NiVec2 texture[4] = {{1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    const NiVec2 texture[4] = {{1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     for (uint32_t k = 0; k < kDigits; ++k) {
         // The hundreds digit is the leftmost quad.
         const float left = m_fLeft + float(kDigits - 1 - k) * (m_fDigitWidth + m_fDigitGap);
         const float right = left + m_fDigitWidth;
-        // Top-left, top-right, bottom-left, bottom-right: a strip whose turns the
+        // Bottom-left, bottom-right, top-left, top-right: a strip whose turns the
         // default culling keeps.
-        const NiVec3 positions[4] = {{left, top, 0.0f}, {right, top, 0.0f}, {left, bottom, 0.0f}, {right, bottom, 0.0f}};
+        const NiVec3 positions[4] = {{left, bottom, 0.0f}, {right, bottom, 0.0f}, {left, top, 0.0f}, {right, top, 0.0f}};
         NiScreenPolygon* quad = new NiScreenPolygon(4, positions, texture, colours);
         m_aspDigitQuads[k] = quad;
         auto* texturing = new NiTexturingProperty;

@@ -165,7 +165,8 @@ TEST_F(AppFrameRateMeterTest, QuadsSitBottomRightAndShowBitSevenLeftmost)
         ASSERT_NE(t, nullptr);
         const float l = lefts[k];
         const float r = lefts[k] + 0.025f;
-        const float want[4][4] = {{l, 0.065f, 1, 0}, {r, 0.065f, 0, 0}, {l, 0.015f, 1, 1}, {r, 0.015f, 0, 1}};
+        // Bottom-left, bottom-right, top-left, top-right; u 1 at the left, v 0 at the top.
+        const float want[4][4] = {{l, 0.015f, 1, 1}, {r, 0.015f, 0, 1}, {l, 0.065f, 1, 0}, {r, 0.065f, 0, 0}};
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(v[i].x, want[i][0], 1e-6) << k << "," << i;
             EXPECT_NEAR(v[i].y, want[i][1], 1e-6) << k << "," << i;
@@ -319,10 +320,22 @@ protected:
             m_camera->SetRenderer(nullptr);
             m_camera = nullptr;
         }
+        // The counted reference deletes the renderer; the base must not again.
+        if (m_held) {
+            m_held = nullptr;
+            m_renderer = nullptr;
+        }
         PlatUseFakeClock(false);
         NiDX7RendererTest::TearDown();
     }
+    // A renderer held through a count, as the camera holds it.
+    void MakeHeld(LONG width, LONG height)
+    {
+        ASSERT_NE(Make(NiDX7Renderer::OPTION_ZBUFFER, width, height), nullptr);
+        m_held = m_renderer;
+    }
 
+    NiRefPtr<NiRenderer> m_held;
     std::unique_ptr<AppFrameRateMeter> m_meter;
     NiRefPtr<NiCamera> m_camera;
 };
@@ -330,7 +343,7 @@ protected:
 // Waits for textured drawing in the renderer.
 TEST_F(AppFrameRateMeterDrawTest, DISABLED_TheMeterAtOneHundredTwentyReadsOneTwoZero)
 {
-    ASSERT_NE(Make(NiDX7Renderer::OPTION_ZBUFFER, 640, 640), nullptr);
+    MakeHeld(640, 640);
     m_renderer->SetClearColour(NiFloatRgb{0.0f, 0.0f, 1.0f});
     m_camera = new NiCamera;
     m_camera->SetRenderer(m_renderer);
