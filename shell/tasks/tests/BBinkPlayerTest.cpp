@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -150,6 +149,14 @@ protected:
     {
         return static_cast<BBinkSurfacePlayer*>(queue.GetCurrent());
     }
+    // The test movie queued on a new queue over the renderer and started.
+    BBinkSurfacePlayer* StartMovie(BTaskQueue& queue) const
+    {
+        queue.Start(m_renderer);
+        queue.QueueMovie(m_movie.c_str());
+        queue.Step();
+        return Current(queue);
+    }
     // The device surface's reference count, read by taking and dropping one.
     ULONG References() const
     {
@@ -194,31 +201,31 @@ TEST_F(BBinkPlayerTest, PlaysOneFramePerDueTimeAtEachDepth)
         const ULONG references = References();
 
         {
-        BTaskQueue queue;
-        queue.Start(m_renderer);
-        queue.QueueMovie(m_movie.c_str());
-        EXPECT_EQ(PlatDrawLiveSurfaces(), surfaces + 1);  // the frame surface
-        EXPECT_EQ(References(), references + 1);
-        queue.Step();
-        auto* player = static_cast<BBinkSurfacePlayer*>(queue.GetCurrent());
-        ASSERT_NE(player, nullptr);
-        ASSERT_TRUE(player->IsRunning());
-        EXPECT_EQ(player->GetCopyFlags(), int32_t(c.bits == 16 ? BINKSURFACE565 : BINKSURFACE32));
+            BTaskQueue queue;
+            queue.Start(m_renderer);
+            queue.QueueMovie(m_movie.c_str());
+            EXPECT_EQ(PlatDrawLiveSurfaces(), surfaces + 1);  // the frame surface
+            EXPECT_EQ(References(), references + 1);
+            queue.Step();
+            BBinkSurfacePlayer* player = Current(queue);
+            ASSERT_NE(player, nullptr);
+            ASSERT_TRUE(player->IsRunning());
+            EXPECT_EQ(player->GetCopyFlags(), int32_t(c.bits == 16 ? BINKSURFACE565 : BINKSURFACE32));
 
-        for (uint32_t frame = 1; frame <= 5; ++frame) {
-            SCOPED_TRACE(frame);
-            queue.RunCurrentFrame();
-            EXPECT_TRUE(Near(ShownRgb(0, 0, c.bits), kColours[frame - 1]));
-            EXPECT_TRUE(Near(ShownRgb(63, 47, c.bits), kColours[frame - 1]));
-            if (frame == 5) {
-                break;
-            }
-            EXPECT_EQ(player->GetBink()->FrameNum, frame + 1);
-            PlatAdvanceFakeClock(99);
-            queue.RunCurrentFrame();  // not due: nothing decoded or shown
-            EXPECT_EQ(player->GetBink()->FrameNum, frame + 1);
-            EXPECT_TRUE(Near(ShownRgb(0, 0, c.bits), kColours[frame - 1]));
-            PlatAdvanceFakeClock(1);
+            for (uint32_t frame = 1; frame <= 5; ++frame) {
+                SCOPED_TRACE(frame);
+                queue.RunCurrentFrame();
+                EXPECT_TRUE(Near(ShownRgb(0, 0, c.bits), kColours[frame - 1]));
+                EXPECT_TRUE(Near(ShownRgb(63, 47, c.bits), kColours[frame - 1]));
+                if (frame == 5) {
+                    break;
+                }
+                EXPECT_EQ(player->GetBink()->FrameNum, frame + 1);
+                PlatAdvanceFakeClock(99);
+                queue.RunCurrentFrame();  // not due: nothing decoded or shown
+                EXPECT_EQ(player->GetBink()->FrameNum, frame + 1);
+                EXPECT_TRUE(Near(ShownRgb(0, 0, c.bits), kColours[frame - 1]));
+                PlatAdvanceFakeClock(1);
         }
         EXPECT_EQ(queue.GetCurrent(), nullptr);
         EXPECT_EQ(BTaskQueue::GetRetired(), player);
@@ -255,10 +262,7 @@ TEST_F(BBinkPlayerTest, WindowedCopyLandsAtTheClientOffsetClipped)
         ASSERT_NE(MakeWindowed(32, 64, c.height, RECT{4, 22, 5, 6}), nullptr);
         {
             BTaskQueue queue;
-            queue.Start(m_renderer);
-            queue.QueueMovie(m_movie.c_str());
-            queue.Step();
-            BBinkSurfacePlayer* player = Current(queue);
+            BBinkSurfacePlayer* player = StartMovie(queue);
             ASSERT_NE(player, nullptr);
             EXPECT_EQ(player->GetWindow(), m_windows.back());
             // The client area's screen origin; the frame's left and top; its width and height.
@@ -292,10 +296,7 @@ TEST_F(BBinkPlayerTest, PlaysToTheEndAndLogsStartOverStoppedInOrder)
     ASSERT_NE(MakeWindowed(32, 64, 48, RECT{0, 0, 0, 0}), nullptr);
     {
         BTaskQueue queue;
-        queue.Start(m_renderer);
-        queue.QueueMovie(m_movie.c_str());
-        queue.Step();
-        BBinkSurfacePlayer* player = Current(queue);
+        BBinkSurfacePlayer* player = StartMovie(queue);
         ASSERT_NE(player, nullptr);
         const HBINK bink = player->GetBink();
         queue.RunCurrentFrame();
@@ -333,9 +334,7 @@ TEST_F(BBinkPlayerTest, ToneIsInTheMixersCapture)
     ASSERT_NE(MakeWindowed(32, 64, 48, RECT{0, 0, 0, 0}), nullptr);
     {
         BTaskQueue queue;
-        queue.Start(m_renderer);
-        queue.QueueMovie(m_movie.c_str());
-        queue.Step();
+        ASSERT_NE(StartMovie(queue), nullptr);
         queue.RunCurrentFrame();
         ASSERT_EQ(mixer.VoiceCount(), 1u);
         // A tenth of a second: 44 cycles of the tone.
@@ -411,10 +410,7 @@ TEST_F(BBinkPlayerTest, LockIsTriedAHundredTimesThenTheMovieEnds)
         ASSERT_NE(MakeWindowed(32, 64, 48, RECT{0, 0, 0, 0}), nullptr);
         {
             BTaskQueue queue;
-            queue.Start(m_renderer);
-            queue.QueueMovie(m_movie.c_str());
-            queue.Step();
-            BBinkSurfacePlayer* player = Current(queue);
+            BBinkSurfacePlayer* player = StartMovie(queue);
             ASSERT_NE(player, nullptr);
             if (c.failures > 0) {
                 PlatFailCall("IDirectDrawSurface7::Lock", 1, DDERR_SURFACEBUSY, c.failures);
