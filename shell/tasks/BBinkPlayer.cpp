@@ -16,13 +16,14 @@ BBinkPlayer::BBinkPlayer(NiRenderer* renderer, BTaskQueue* owner) : BTask(owner)
     GetLog()->Printf("windowxy = %5d,%5d\n", int(m_kWindowPos.x), int(m_kWindowPos.y));
 
     RECT window{0, 0, 0, 0};
-    if (GetWindowRect(m_hWindow, &window)) {
+    const bool measured = GetWindowRect(m_hWindow, &window) != FALSE;
+    if (measured) {
         m_kClientOffset = POINT{m_kWindowPos.x - window.left, m_kWindowPos.y - window.top};
     }
     GetLog()->Printf("clientxy = %5d,%5d\n", int(m_kClientOffset.x), int(m_kClientOffset.y));
 
     RECT client{0, 0, 0, 0};
-    if (GetWindowRect(m_hWindow, &window) && GetClientRect(m_hWindow, &client)) {
+    if (measured && GetClientRect(m_hWindow, &client)) {
         m_kFrameExtra = POINT{(window.right - window.left) - (client.right - client.left),
                               (window.bottom - window.top) - (client.bottom - client.top)};
     }
