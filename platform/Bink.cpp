@@ -17,6 +17,7 @@ extern "C" {
 
 #include "platform/DxDraw.h"
 #include "platform/PlatAudioMixer.h"
+#include "platform/PlatPath.h"
 #include "platform/Win32.h"
 
 namespace {
@@ -179,7 +180,11 @@ bool BinkMovie::Open(const char* name)
         }
         format->pb = io;
     }
-    int result = avformat_open_input(&format, name != nullptr ? name : "", nullptr, &options);
+    // The game names its movies as it names every file (".\Assets\PC\..."):
+    // the path is resolved as the file layer resolves it, and always read as
+    // a file, whatever a colon in it might look like to FFmpeg.
+    const std::string url = name != nullptr ? "file:" + PlatNativePath(name) : std::string();
+    int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (result < 0) {
         SetError(std::string("Cannot open movie ") + (name != nullptr ? name : "(memory)") + ": " + AvError(result));

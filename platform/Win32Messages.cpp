@@ -497,7 +497,9 @@ BOOL GetWindowRect(HWND window, RECT* rect)
     }
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    *rect = RECT{origin.x, origin.y, origin.x + record->width, origin.y + record->height};
+    const RECT& frame = record->frame;
+    *rect = RECT{origin.x - frame.left, origin.y - frame.top, origin.x + record->width + frame.right,
+                 origin.y + record->height + frame.bottom};
     return TRUE;
 }
 

@@ -39,6 +39,7 @@ HWND PlatCreateWindow(const PlatWindowDesc& desc)
     record->y = desc.y;
     record->width = desc.width;
     record->height = desc.height;
+    record->frame = desc.frame;
     record->plain = desc.plain;
     if (!desc.headless && !g_headlessWindows && VideoUp()) {
         Uint32 flags = desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;

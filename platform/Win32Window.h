@@ -39,6 +39,9 @@ struct PlatWindowDesc {
     // Only a record, never an SDL window, even where a display is.
     bool headless = false;
     bool visible = true;
+    // The border a window manager would draw around the client area (left,
+    // top, right, bottom widths): GetWindowRect includes it. None by default.
+    RECT frame{0, 0, 0, 0};
 };
 
 // One window. Headless records have no SDL window and keep their geometry
@@ -50,6 +53,7 @@ struct Win32WindowRecord {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    RECT frame{0, 0, 0, 0};
     bool plain = false;
     bool fullscreen = false;
     // Geometry before full screen, put back when it ends.

@@ -181,6 +181,17 @@ TEST_F(BinkTest, OpensFromMemoryAndRefusesWhatIsNoMovie)
     }
 }
 
+// The game names its movies in its own form: '\' separators, any case.
+TEST_F(BinkTest, OpensByTheGamesFormOfThePath)
+{
+    std::string gamePath = (m_dir / "test.bik").string();
+    std::replace(gamePath.begin(), gamePath.end(), '/', '\\');
+    HBINK bink = BinkOpen(gamePath.c_str(), 0);
+    ASSERT_NE(bink, nullptr) << BinkGetError();
+    EXPECT_EQ(bink->Frames, 5u);
+    BinkClose(bink);
+}
+
 TEST_F(BinkTest, SoundPlaysThroughTheMixerOnlyWithASoundSystem)
 {
     PlatAudioMixer& mixer = PlatAudioMixer::Get();

@@ -348,3 +348,30 @@ TEST_F(Win32MessagesTest, EnumWindowsCountsOtherRunningCopiesByTheirLockFiles)
         unsetenv("XDG_RUNTIME_DIR");
     }
 }
+
+// A window made with a frame: its window rectangle holds the frame around
+// the client area, whose origin and size stay as made.
+TEST(Win32WindowFrame, WindowRectangleHoldsTheFrame)
+{
+    PlatWindowDesc desc;
+    desc.x = 100;
+    desc.y = 80;
+    desc.width = 64;
+    desc.height = 48;
+    desc.frame = RECT{4, 22, 5, 6};
+    desc.headless = true;
+    HWND window = PlatCreateWindow(desc);
+    ASSERT_NE(window, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(window, &r));
+    // 100 - 4, 80 - 22, 100 + 64 + 5, 80 + 48 + 6
+    EXPECT_EQ(r.left, 96);
+    EXPECT_EQ(r.top, 58);
+    EXPECT_EQ(r.right, 169);
+    EXPECT_EQ(r.bottom, 134);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 64);
+    EXPECT_EQ(client.bottom, 48);
+    DestroyWindow(window);
+}

@@ -1,5 +1,6 @@
 #include "shell/tasks/BTaskQueue.h"
 
+#include "shell/tasks/BBinkSurfacePlayer.h"
 #include "shell/tasks/BTask.h"
 
 BTask* BTaskQueue::s_pRetired = nullptr;
@@ -21,6 +22,7 @@ void SetTaskQueue(BTaskQueue* queue)
 BTaskQueue::~BTaskQueue()
 {
     Clear();
+    m_spRenderer = nullptr;
     if (g_pTaskQueue == this) {
         g_pTaskQueue = nullptr;
     }
@@ -33,9 +35,22 @@ void BTaskQueue::DeleteRetired()
     delete retired;
 }
 
-void BTaskQueue::Start()
+void BTaskQueue::Start(NiRenderer* renderer)
 {
+    if (m_bStarted) {
+        return;
+    }
+    m_bStarted = true;
+    m_spRenderer = renderer;
     m_bActive = true;
+}
+
+void BTaskQueue::QueueMovie(const char* path)
+{
+    DeleteRetired();
+    BTask* movie = new BBinkSurfacePlayer(m_spRenderer.Get(), this);
+    movie->SetName(path);
+    Append(movie);
 }
 
 void BTaskQueue::Append(BTask* task)

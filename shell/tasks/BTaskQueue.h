@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/core/NiRefPtr.h"
+#include "engine/core/NiRenderer.h"
+
 class BTask;
 
 class BTaskQueue {
@@ -14,8 +17,11 @@ public:
     BTaskQueue(const BTaskQueue&) = delete;
     BTaskQueue& operator=(const BTaskQueue&) = delete;
 
-    // The first call activates the queue; later calls change nothing.
-    void Start();
+    // The first call keeps the renderer, which every movie draws with, and
+    // activates the queue; later calls change nothing.
+    void Start(NiRenderer* renderer);
+    // Appends a movie of the file, drawn with the queue's renderer.
+    void QueueMovie(const char* path);
     void Append(BTask* task);
     BTask* PopHead();
     // Deletes the retired task, takes the next waiting task when none is
@@ -30,6 +36,7 @@ public:
     void Clear();
 
     bool IsActive() const { return m_bActive; }
+    NiRenderer* GetRenderer() const { return m_spRenderer.Get(); }
     void SetAutoAdvance(bool autoAdvance) { m_bAutoAdvance = autoAdvance; }
     int32_t GetWaitingCount() const { return m_iWaitingCount; }
     BTask* GetCurrent() const { return m_pCurrent; }
@@ -40,12 +47,14 @@ private:
     // Takes the next waiting task when none is current, and starts the current one.
     void StartNext();
 
+    bool m_bStarted = false;
     bool m_bActive = false;
     bool m_bAutoAdvance = false;
     int32_t m_iWaitingCount = 0;
     BTask* m_pHead = nullptr;
     BTask* m_pTail = nullptr;
     BTask* m_pCurrent = nullptr;
+    NiRefPtr<NiRenderer> m_spRenderer;
     // One for the process, whichever queue retired it.
     static BTask* s_pRetired;
 };

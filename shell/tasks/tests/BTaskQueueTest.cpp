@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/NiRecordingRenderer.h"
 #include "shell/tasks/BTask.h"
 #include "shell/tasks/BTaskQueue.h"
 
@@ -59,7 +60,7 @@ TEST(BTaskQueue, NotBusyBeforeStartEvenWithTasksWaiting)
     queue.SetAutoAdvance(true);
     queue.Append(new CountingTask(&queue, log, "a"));
     EXPECT_FALSE(queue.IsBusy());
-    queue.Start();
+    queue.Start(nullptr);
     EXPECT_TRUE(queue.IsBusy());  // auto-advance with a task waiting
     queue.Clear();
     EXPECT_EQ(log.deleted, 1);
@@ -71,7 +72,7 @@ TEST(BTaskQueue, FinishedTaskLeavesQueueIdleUntilStep)
     TaskLog log;
     {
         BTaskQueue queue;
-        queue.Start();
+        queue.Start(nullptr);
         queue.Append(new CountingTask(&queue, log, "a"));
         queue.Append(new CountingTask(&queue, log, "b"));
         EXPECT_FALSE(queue.IsBusy());  // nothing current, no auto-advance
@@ -102,7 +103,7 @@ TEST(BTaskQueue, AutoAdvanceStartsTheNextTaskAtOnce)
 {
     TaskLog log;
     BTaskQueue queue;
-    queue.Start();
+    queue.Start(nullptr);
     queue.SetAutoAdvance(true);
     queue.Append(new CountingTask(&queue, log, "a"));
     queue.Append(new CountingTask(&queue, log, "b"));
@@ -139,13 +140,21 @@ TEST(BTaskQueue, EachTaskDeletedOnce)
              q.RunCurrentFrame();
              q.Flush();
          }},
+        // The movie queued after the finished task is deleted with the queue.
+        {"finish in frame, then queue a movie", false,
+         [](BTaskQueue& q) {
+             q.RunCurrentFrame();
+             q.QueueMovie("NONE.BIK");
+             EXPECT_EQ(BTaskQueue::GetRetired(), nullptr);
+             EXPECT_EQ(q.GetWaitingCount(), 3);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TaskLog log;
         {
             BTaskQueue queue;
-            queue.Start();
+            queue.Start(nullptr);
             queue.Append(new CountingTask(&queue, log, "a", c.finishOnStop));
             queue.Append(new CountingTask(&queue, log, "b", c.finishOnStop));
             queue.Append(new CountingTask(&queue, log, "c", c.finishOnStop));
@@ -162,7 +171,7 @@ TEST(BTaskQueue, PopHeadOfEmptyListAndStepWithNothing)
     TaskLog log;  // outlives the queue, which deletes the task it holds
     BTaskQueue queue;
     EXPECT_EQ(queue.PopHead(), nullptr);
-    queue.Start();
+    queue.Start(nullptr);
     queue.Step();
     EXPECT_EQ(queue.GetCurrent(), nullptr);
     EXPECT_FALSE(queue.IsBusy());
@@ -173,6 +182,27 @@ TEST(BTaskQueue, PopHeadOfEmptyListAndStepWithNothing)
     EXPECT_EQ(queue.PopHead(), nullptr);
     queue.Append(only);  // the tail was cleared with the last pop, so it links again
     EXPECT_EQ(queue.GetWaitingCount(), 1);
+}
+
+// The first start keeps the renderer the movies draw with; later ones change
+// nothing, even after the queue was cleared. The queue's end lets it go.
+TEST(BTaskQueue, FirstStartKeepsTheRenderer)
+{
+    NiRefPtr<NiRecordingRenderer> first(new NiRecordingRenderer);
+    NiRefPtr<NiRecordingRenderer> second(new NiRecordingRenderer);
+    {
+        BTaskQueue queue;
+        queue.Start(first.Get());
+        EXPECT_EQ(first->RefCount(), 2u);
+        queue.Start(second.Get());
+        queue.Clear();
+        EXPECT_FALSE(queue.IsActive());
+        queue.Start(second.Get());
+        EXPECT_FALSE(queue.IsActive());
+        EXPECT_EQ(queue.GetRenderer(), first.Get());
+        EXPECT_EQ(second->RefCount(), 1u);
+    }
+    EXPECT_EQ(first->RefCount(), 1u);
 }
 
 TEST(BTask, NameKeepsAtMost199Characters)
