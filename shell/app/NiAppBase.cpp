@@ -183,6 +183,10 @@ uint32_t NiAppBase::MouseModifiers(WPARAM keyState) const
 
 LRESULT NiAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The window object going (the destructor shrinks the main window) is past handling.
+    if (m_pkWindow == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
     const MSG record{window, message, wParam, lParam, 0};
     NiKeyboard& keyboard = *m_pkKeyboard;
     bool handled = false;
@@ -348,6 +352,8 @@ bool NiAppBase::CreateRenderer()
 {
     // Full screen is settled now: the movie players go by what the renderer is made for.
     m_pkWindow->PublishTaskWindows(m_bFullScreen);
+    // Only a DirectX 7 renderer can be made; an earlier one goes either way.
+    m_spRenderer = nullptr;
     switch (m_iRendererType) {
     case kDX7:
         m_spRenderer = CreateDX7Renderer(m_pkWindow->MainWindow(), m_pkWindow->RenderWindow());
