@@ -9,13 +9,13 @@
 #include "platform/PlatDrawTest.h"
 #include "platform/PlatKeyboardTest.h"
 #include "platform/PlatTest.h"
+#include "platform/testing/PlatD3DTestSupport.h"
 #include "shell/app/AppCommandLine.h"
 #include "shell/app/NiAppBase.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -170,13 +170,6 @@ protected:
     void SetUp() override
     {
         NiAppBaseTest::SetUp();
-        const std::string why = PlatD3DContextProblem();
-        if (!why.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci != nullptr && std::string(ci) == "true") {
-                FAIL() << "no GL context under CI: " << why;
-            }
-            GTEST_SKIP() << "no GL context: " << why;
-        }
+        PLAT_REQUIRE_D3D_CONTEXT();
     }
 };
