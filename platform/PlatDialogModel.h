@@ -104,11 +104,17 @@ public:
     bool MultiLine() const { return (style & PLAT_ES_MULTILINE) != 0; }
 };
 
+// A status bar's height in pixels: one line of the view's font (15 pixels) with
+// its frame above and below, as the system's bar is at its usual size.
+constexpr int32_t PLAT_STATUSBAR_HEIGHT = 20;
+
 // A status bar: its parts' right edges in pixels (-1: to the bar's end) and one
-// text per part. It belongs to an owner window of the window layer.
+// text per part. It belongs to an owner window of the window layer and, as the
+// system's bar does, spans the bottom of the owner's client area.
 class PlatStatusBar : public PlatDlgWindow {
 public:
     HWND owner = nullptr;
+    int32_t height = PLAT_STATUSBAR_HEIGHT;
     std::vector<int32_t> rightEdges;
     std::vector<std::string> texts;
 };

@@ -31,6 +31,7 @@ constexpr UINT WM_TIMER = 0x0113;
 // Notification codes, in the high word of WM_COMMAND's wParam.
 constexpr uint16_t BN_CLICKED = 0;
 constexpr uint16_t CBN_SELCHANGE = 1;
+constexpr uint16_t CBN_DBLCLK = 2;
 constexpr uint16_t CBN_DROPDOWN = 7;
 constexpr uint16_t EN_CHANGE = 0x0300;
 

@@ -492,6 +492,17 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
 BOOL GetWindowRect(HWND window, RECT* rect)
 {
     Win32WindowRecord* record = PlatWindowRecord(window);
+    if (const PlatStatusBar* bar = record == nullptr ? PlatStatusBarOf(window) : nullptr) {
+        // Along the bottom of its owner's client area, the whole width.
+        RECT client{};
+        if (rect == nullptr || !GetClientRect(bar->owner, &client)) {
+            return FALSE;
+        }
+        POINT origin{0, client.bottom - bar->height};
+        ClientToScreen(bar->owner, &origin);
+        *rect = RECT{origin.x, origin.y, origin.x + client.right, origin.y + bar->height};
+        return TRUE;
+    }
     if (record == nullptr || rect == nullptr) {
         return FALSE;
     }

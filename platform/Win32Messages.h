@@ -161,7 +161,8 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL UpdateWindow(HWND window);
 BOOL RedrawWindow(HWND window, const RECT* update, void* region, UINT flags);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
-// The window's rectangle on the screen.
+// The window's rectangle on the screen; a status bar's lies along the bottom of
+// its owner's client area.
 BOOL GetWindowRect(HWND window, RECT* rect);
 HWND GetParent(HWND window);
 // A handle that names no record: calls on it do nothing and succeed.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DxD3D.h"
+#include "platform/testing/PlatD3DTestSupport.h"
 #include "platform/DxD3DGL.h"
 #include "platform/DxDrawObjects.h"
 #include "platform/PlatDrawTest.h"
@@ -96,14 +97,7 @@ protected:
     void SetUp() override
     {
         PlatDrawReset();
-        const std::string why = PlatD3DContextProblem();
-        if (!why.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci != nullptr && std::string(ci) == "true") {
-                FAIL() << "no GL context under CI: " << why;
-            }
-            GTEST_SKIP() << "no GL context: " << why;
-        }
+        PLAT_REQUIRE_D3D_CONTEXT();
         ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&m_dd), IID_IDirectDraw7, nullptr), DD_OK);
         PlatWindowDesc w;
         w.headless = true;

@@ -135,6 +135,28 @@ TEST_F(Win32MessagesTest, AStatusBarGoesWithItsWindow)
     EXPECT_EQ(PlatStatusBarOf(bar), nullptr);
 }
 
+TEST_F(Win32MessagesTest, AStatusBarSpansTheBottomOfItsOwnersClientArea)
+{
+    HWND bar = CreateWindowExA(0, "msctls_statusbar32", "", WS_CHILD, 0, 0, 0, 0, m_main, nullptr, nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(bar, &r));
+    // The owner's client area: 320 x 200 at 40, 30; the bar its last 20 rows.
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.right, 360);
+    EXPECT_EQ(r.top, 30 + 200 - 20);
+    EXPECT_EQ(r.bottom, 230);
+    // It follows the owner's size.
+    ASSERT_TRUE(MoveWindow(m_main, 40, 30, 320, 220, TRUE));
+    ASSERT_TRUE(GetWindowRect(bar, &r));
+    EXPECT_EQ(r.top, 230);
+    EXPECT_EQ(r.bottom - r.top, PLAT_STATUSBAR_HEIGHT);
+    // A bar of no window has no place.
+    HWND orphan = PlatStatusBarCreate(nullptr);
+    EXPECT_FALSE(GetWindowRect(orphan, &r));
+    PlatStatusBarDestroy(orphan);
+}
+
 TEST_F(Win32MessagesTest, ChildIsARegionOfItsParent)
 {
     EXPECT_EQ(PlatTopLevelRecord(PlatWindowRecord(m_child)), PlatWindowRecord(m_main));

@@ -3,6 +3,7 @@
 #include "platform/Win32Messages.h"
 #include "shell/app/NiAppBase.h"
 #include "shell/input/InputSeams.h"
+#include "shell/tasks/BTaskWindows.h"
 
 AppWindow::AppWindow(const char* title, uint32_t width, uint32_t height, uint32_t paneCount, uint32_t style)
     : m_uiWidth(width),
@@ -28,8 +29,17 @@ AppWindow::~AppWindow()
         }
     }
     m_akStatusBars.clear();
+    // The movie players must not keep windows this object no longer knows.
+    if (m_hMainWindow != nullptr) {
+        SetTaskWindows(BTaskWindows{});
+    }
     m_hMainWindow = nullptr;
     m_hRenderWindow = nullptr;
+}
+
+void AppWindow::PublishTaskWindows(bool fullScreen) const
+{
+    SetTaskWindows(BTaskWindows{m_hMainWindow, m_hRenderWindow, fullScreen});
 }
 
 int32_t AppWindow::StatusBarHeight() const
@@ -45,7 +55,10 @@ HWND AppWindow::Create(int showCommand, uint32_t)
 {
     NiAppBase* app = NiAppBase::GetApplication();
     const bool fullScreenDX7 = app != nullptr && app->IsFullScreenDX7();
-    RECT outer{0, 0, LONG(m_uiWidth), LONG(m_uiHeight)};
+    // The client size asked for; the messages of the making change the current one.
+    const LONG width = LONG(m_uiWidth);
+    const LONG height = LONG(m_uiHeight);
+    RECT outer{0, 0, width, height};
     AdjustWindowRect(&outer, m_uiStyle, app != nullptr && app->MenuId() != 0 ? TRUE : FALSE);
     const DWORD mainStyle = fullScreenDX7 ? WS_POPUP : m_uiStyle;
     const DWORD renderStyle = fullScreenDX7 ? WS_CHILD : WS_CHILD | WS_VISIBLE;
@@ -73,8 +86,9 @@ HWND AppWindow::Create(int showCommand, uint32_t)
             MoveWindow(m_hMainWindow, 0, 0, r.right, r.bottom + StatusBarHeight(), TRUE);
         }
     }
-    m_hRenderWindow = CreateWindowExA(0, kClassName, nullptr, renderStyle, 0, 0, LONG(m_uiWidth), LONG(m_uiHeight),
-                                      m_hMainWindow, nullptr, GetAppInstance(), nullptr);
+    m_hRenderWindow = CreateWindowExA(0, kClassName, nullptr, renderStyle, 0, 0, width, height, m_hMainWindow,
+                                      nullptr, GetAppInstance(), nullptr);
+    PublishTaskWindows(app != nullptr && app->FullScreen());
     ShowWindow(m_hMainWindow, showCommand);
     UpdateWindow(m_hMainWindow);
     return m_hMainWindow;

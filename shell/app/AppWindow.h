@@ -15,7 +15,8 @@ public:
     // An empty or null title is the class name.
     AppWindow(const char* title, uint32_t width, uint32_t height, uint32_t paneCount, uint32_t style);
     // Destroys the status bar (shrinking the main window by its height when the
-    // window still exists) and forgets both windows, which it does not destroy.
+    // window still exists) and forgets both windows, which it does not destroy;
+    // the movie players are told there are none.
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
@@ -23,12 +24,15 @@ public:
     // Makes the main window, the status bar when panes are asked for and the
     // render window, shows the main window with the command and updates it.
     // Full screen with the DirectX 7 renderer makes a popup main window, a
-    // hidden render window and no status bar. Null when the main window cannot be made.
+    // hidden render window and no status bar. The movie players are told the
+    // windows. Null when the main window cannot be made.
     HWND Create(int showCommand, uint32_t reserved = 0);
     // SB_SETTEXTA and a repaint, when the pane exists.
     void SetStatusText(uint32_t pane, const char* text);
     // The status bar's height, 0 without one.
     int32_t StatusBarHeight() const;
+    // Tells the movie players the windows and whether rendering is full screen.
+    void PublishTaskWindows(bool fullScreen) const;
 
     HWND MainWindow() const { return m_hMainWindow; }
     HWND RenderWindow() const { return m_hRenderWindow; }

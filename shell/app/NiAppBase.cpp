@@ -1,10 +1,12 @@
 #include "shell/app/NiAppBase.h"
 
 #include "engine/core/NiSystem.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "platform/DxInput.h"
 #include "shell/app/AppCommandLine.h"
 #include "shell/input/InputKeyEvents.h"
 #include "shell/input/InputSeams.h"
+#include "shell/tasks/BTaskWindows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +20,12 @@ constexpr uint32_t kVkAlt = 18;
 // The engine's camera limits the near plane takes from the far one.
 constexpr float kMaxFarNearRatio = 10000.0f;
 constexpr float kMinNearDistance = 0.1f;
+
+NiRenderer* MakeDX7Renderer(const NiAppDX7Arguments& args, const NiDX7DeviceDesc* device)
+{
+    return NiDX7Renderer::MakeRenderer(args.fullScreen ? 1u : 0u, args.width, args.height, args.flags, args.window,
+                                       args.focus, device);
+}
 
 }  // namespace
 
@@ -175,6 +183,10 @@ uint32_t NiAppBase::MouseModifiers(WPARAM keyState) const
 
 LRESULT NiAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The window object going (the destructor shrinks the main window) is past handling.
+    if (m_pkWindow == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
     const MSG record{window, message, wParam, lParam, 0};
     NiKeyboard& keyboard = *m_pkKeyboard;
     bool handled = false;
@@ -186,6 +198,10 @@ LRESULT NiAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CREATE:
         return OnCreate(reinterpret_cast<const CREATESTRUCTA*>(lParam)) ? 0 : -1;
     case WM_DESTROY:
+        if (window == m_pkWindow->MainWindow()) {
+            // Its handle may soon name another window: the movie players forget it.
+            SetTaskWindows(BTaskWindows{});
+        }
         OnDestroy(0, 0);
         PostQuitMessage(0);
         return 0;
@@ -334,6 +350,10 @@ bool NiAppBase::CreateCamera()
 
 bool NiAppBase::CreateRenderer()
 {
+    // Full screen is settled now: the movie players go by what the renderer is made for.
+    m_pkWindow->PublishTaskWindows(m_bFullScreen);
+    // Only a DirectX 7 renderer can be made; an earlier one goes either way.
+    m_spRenderer = nullptr;
     switch (m_iRendererType) {
     case kDX7:
         m_spRenderer = CreateDX7Renderer(m_pkWindow->MainWindow(), m_pkWindow->RenderWindow());
@@ -431,16 +451,72 @@ NiAppDX7Arguments NiAppBase::DX7RendererArguments(HWND mainWindow, HWND renderWi
     return args;
 }
 
+NiAppDX7Arguments NiAppBase::DeviceDialogArguments(const AppDeviceChoice& choice, HWND mainWindow,
+                                                   HWND renderWindow) const
+{
+    NiAppDX7Arguments args;
+    args.flags = (m_bRendererFlag4 ? kFlag4 : 0u) | (choice.deepZBuffer ? kDepth24Or32 : kDepth16);
+    args.focus = mainWindow;
+    if (!choice.fullScreen) {
+        args.window = renderWindow;
+        return args;
+    }
+    args.fullScreen = true;
+    args.window = mainWindow;
+    if (choice.mode == nullptr) {
+        args.width = 640;
+        args.height = 480;
+        args.flags |= kColour16;
+        return args;
+    }
+    args.width = choice.mode->m_uiWidth;
+    args.height = choice.mode->m_uiHeight;
+    const uint32_t bits = choice.mode->m_kPixelFormat.BitsPerPixel();
+    args.flags |= bits == 16 ? kColour16 : bits == 32 ? kColour32 : 0u;
+    return args;
+}
+
+const NiDX7DeviceDesc* NiAppBase::DX7DeviceRecord(NiAppDX7Device device)
+{
+    switch (device) {
+    case NiAppDX7Device::BestFullscreen:
+        return NiDX7Renderer::BestFullscreenDevice();
+    case NiAppDX7Device::BestWindowed:
+        return NiDX7Renderer::BestWindowedDevice();
+    case NiAppDX7Device::Software:
+        break;
+    }
+    return NiDX7Renderer::SoftwareDevice();
+}
+
 NiRenderer* NiAppBase::CreateDX7Renderer(HWND mainWindow, HWND renderWindow)
 {
-    if (UsesDeviceDialog()) {
-        // The device dialog comes with the DirectX 7 renderer's device list.
-        return nullptr;
+    if (!UsesDeviceDialog()) {
+        const NiAppDX7Arguments args = DX7RendererArguments(mainWindow, renderWindow);
+        return MakeDX7Renderer(args, DX7DeviceRecord(args.device));
     }
-    const NiAppDX7Arguments args = DX7RendererArguments(mainWindow, renderWindow);
-    (void)args;
-    // NiDX7Renderer::MakeRenderer(args) comes with the DirectX 7 renderer.
-    return nullptr;
+    // Where the main window is, to put it back after a failed attempt.
+    RECT client{};
+    POINT origin{0, 0};
+    const bool placed = GetClientRect(mainWindow, &client) && ClientToScreen(mainWindow, &origin);
+    // Until a renderer is made or the user cancels.
+    for (;;) {
+        AppDeviceChoice choice;
+        if (!AppRunDeviceDialog(mainWindow, choice)) {
+            return nullptr;
+        }
+        NiRenderer* renderer = MakeDX7Renderer(DeviceDialogArguments(choice, mainWindow, renderWindow), choice.device);
+        if (renderer != nullptr) {
+            return renderer;
+        }
+        if (placed) {
+            MoveWindow(mainWindow, origin.x, origin.y, client.right, client.bottom, TRUE);
+        }
+        char text[NiDX7Renderer::kLastErrorChars + 64];
+        std::snprintf(text, sizeof text, "D3D Render Creation Error\nError string from renderer was:\n\"%s\"\n",
+                      NiDX7Renderer::LastErrorText());
+        ShowMessageBox(text, "Renderer Creation Failure");
+    }
 }
 
 void NiAppBase::ParseCommandLine(const char* text)

@@ -14,6 +14,7 @@
 #include "engine/core/NiRenderer.h"
 #include "platform/Win32Messages.h"
 #include "platform/Win32Window.h"
+#include "shell/app/AppDeviceDialog.h"
 #include "shell/app/AppWindow.h"
 #include "shell/input/NiKeyboard.h"
 
@@ -45,7 +46,8 @@ struct AppInputHolder {
 // Which default device the DirectX 7 renderer is asked for.
 enum class NiAppDX7Device : uint8_t { Software, BestFullscreen, BestWindowed };
 
-// What the settings give NiDX7Renderer::MakeRenderer.
+// What the settings or the device dialog give NiDX7Renderer::MakeRenderer
+// (the dialog names its device itself).
 struct NiAppDX7Arguments {
     bool fullScreen = false;
     uint32_t width = 0;
@@ -134,6 +136,10 @@ public:
     NiRenderer* CreateDX7Renderer(HWND mainWindow, HWND renderWindow);
     // The settings' arguments for MakeRenderer, outside the device dialog.
     NiAppDX7Arguments DX7RendererArguments(HWND mainWindow, HWND renderWindow) const;
+    // MakeRenderer's arguments for what the device dialog's OK took.
+    NiAppDX7Arguments DeviceDialogArguments(const AppDeviceChoice& choice, HWND mainWindow, HWND renderWindow) const;
+    // The renderer's default device of the kind (enumerating the devices on first use).
+    static const NiDX7DeviceDesc* DX7DeviceRecord(NiAppDX7Device device);
     // Whether the renderer comes from the device dialog.
     bool UsesDeviceDialog() const { return m_bShowDeviceDialog && m_uiFullScreenDepth == 0; }
 

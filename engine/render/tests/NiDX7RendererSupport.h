@@ -8,20 +8,14 @@
 
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/tests/NiDX7TestSupport.h"
+#include "platform/testing/PlatD3DTestSupport.h"
 
 class NiDX7RendererTest : public NiDX7Test {
 protected:
     void SetUp() override
     {
         NiDX7Test::SetUp();
-        const std::string why = PlatD3DContextProblem();
-        if (!why.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci != nullptr && std::string(ci) == "true") {
-                FAIL() << "no GL context under CI: " << why;
-            }
-            GTEST_SKIP() << "no GL context: " << why;
-        }
+        PLAT_REQUIRE_D3D_CONTEXT();
     }
     void TearDown() override
     {

@@ -1,152 +1,9 @@
-#include "shell/app/NiAppBase.h"
+#include "shell/app/tests/NiAppBaseTestSupport.h"
 
-#include "engine/core/testing/NiRecordingRenderer.h"
-#include "platform/PlatKeyboardTest.h"
-#include "platform/PlatTest.h"
-#include "shell/app/AppCommandLine.h"
+#include "engine/render/NiDX7Framebuffer.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "shell/input/InputSeams.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-namespace {
-
-// SDL scancodes: A 4, Return 40, left Alt 226, F4 61.
-constexpr int kScA = 4;
-constexpr int kScReturn = 40;
-constexpr int kScAlt = 226;
-constexpr int kScF4 = 61;
-
-class TestApp : public NiAppBase {
-public:
-    TestApp(uint32_t width = 640, uint32_t height = 480, uint32_t panes = 0, uint32_t depth = 0)
-        : NiAppBase("Test", width, height, 0, panes, depth)
-    {
-        m_bShowDeviceDialog = false;
-    }
-
-    bool CreateRenderer() override
-    {
-        if (m_iRendererType != kDX7) {
-            return NiAppBase::CreateRenderer();
-        }
-        m_pkRecorder = new NiRecordingRenderer;
-        m_spRenderer = m_pkRecorder;
-        m_spRenderer->SetClearColour(m_kBackgroundColour);
-        return true;
-    }
-    bool BaseCreateRenderer() { return NiAppBase::CreateRenderer(); }
-
-    bool OnKeyDown(uint32_t code, uint32_t mods) override { return Log("KeyDown", code, mods); }
-    bool OnKeyUp(uint32_t code, uint32_t mods) override { return Log("KeyUp", code, mods); }
-    bool OnChar(uint32_t ch, uint32_t mods) override { return Log("Char", ch, mods); }
-    bool OnSysKeyDown(uint32_t code, uint32_t mods) override { return Log("SysKeyDown", code, mods) && m_sysKeysHandled; }
-    bool OnSysKeyUp(uint32_t code, uint32_t mods) override { return Log("SysKeyUp", code, mods); }
-    bool OnMouseDown(int32_t x, int32_t y, uint32_t button, uint32_t mods) override
-    {
-        calls.push_back("MouseDown " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(button) +
-                        " " + std::to_string(mods));
-        return true;
-    }
-    bool OnMouseUp(int32_t, int32_t, uint32_t button, uint32_t mods) override { return Log("MouseUp", button, mods); }
-    bool OnWindowMessage(const MSG& m) override
-    {
-        if (m.message == WM_MBUTTONDOWN || m.message == WM_MBUTTONUP) {
-            Log("WindowMessage", m.message, uint32_t(m.wParam));
-        }
-        return false;
-    }
-    bool OnDestroy(uintptr_t, uintptr_t) override { return Log("Destroy", 0, 0); }
-    void OnIdle() override
-    {
-        ++idles;
-        NiAppBase::OnIdle();
-    }
-
-    // Takes every waiting message; stops at the first idle call or WM_QUIT.
-    bool PumpUntilIdle(int32_t& exitCode)
-    {
-        const int start = idles;
-        for (int i = 0; i < 200 && idles == start; ++i) {
-            if (!PumpStep(exitCode)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool Log(const char* what, uint32_t a, uint32_t b)
-    {
-        calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b));
-        return true;
-    }
-
-    using NiAppBase::m_bFullScreen;
-    using NiAppBase::m_bHardware;
-    using NiAppBase::m_bRendererFlag40Off;
-    using NiAppBase::m_bRendererFlag4;
-    using NiAppBase::m_bShowDeviceDialog;
-    using NiAppBase::m_fMinFrameInterval;
-    using NiAppBase::m_iRendererType;
-    using NiAppBase::m_kBackgroundColour;
-    using NiAppBase::m_fAccumulatedTime;
-    using NiAppBase::m_fFrameRate;
-    using NiAppBase::m_uiFrameCount;
-    using NiAppBase::m_uiFrameRateCountdown;
-    using NiAppBase::m_uiFrameRatePeriod;
-    using NiAppBase::m_uiFullScreenDepth;
-
-    std::vector<std::string> calls;
-    int idles = 0;
-    bool m_sysKeysHandled = true;
-    NiRecordingRenderer* m_pkRecorder = nullptr;
-};
-
-class NiAppBaseTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Records only: the GL libraries an SDL window may load are not under test.
-        PlatSetHeadlessWindows(true);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = AppWindowProc;
-        wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = AppWindow::kClassName;
-        ASSERT_NE(RegisterClassA(&wc), 0);
-        PlatClearMessageQueue();
-    }
-    void TearDown() override
-    {
-        if (m_app != nullptr) {
-            DestroyWindow(m_app->Window().MainWindow());
-            delete m_app;
-        }
-        SetAppCommandLine(nullptr);
-        PlatClearMessageQueue();
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);
-        PlatSetHeadlessWindows(false);
-    }
-    TestApp& Start(TestApp* app)
-    {
-        m_app = app;
-        EXPECT_NE(app->Window().Create(SW_SHOW), nullptr);
-        EXPECT_TRUE(app->Initialize());
-        int32_t code = 0;
-        app->PumpUntilIdle(code);
-        app->calls.clear();
-        return *app;
-    }
-    TestApp* m_app = nullptr;
-};
-
-}  // namespace
+#include "shell/tasks/BTaskWindows.h"
 
 TEST_F(NiAppBaseTest, InitializeGivesTheWindowsTheCameraARendererAndASceneRoot)
 {
@@ -508,4 +365,167 @@ TEST_F(NiAppBaseTest, DeletingTheApplicationPutsBackTheSeamsDefaults)
     EXPECT_EQ(GetAppCommandLine(), nullptr);
     // Without an application every message goes to the default procedure.
     EXPECT_EQ(AppWindowProc(nullptr, WM_CREATE, 0, 0), 0);
+}
+
+namespace {
+
+// The default machine's devices: "<device> on <adapter>".
+const char* const kTnlDevice = "Direct3D T&L HAL on VorlixWorlds Memory Adapter";
+const char* const kSoftwareDevice = "RGB Emulation on VorlixWorlds Memory Adapter";
+
+}  // namespace
+
+TEST_F(NiAppRendererTest, InitializeMakesTheDX7RendererOnTheRenderWindow)
+{
+    PlatUseFakeClock(true, 1000);
+    auto* app = new TestApp;
+    app->realRenderer = true;
+    // Its first idle call starts the frame clock.
+    TestApp& a = Start(app);
+    auto* renderer = NiKindCast<NiDX7Renderer>(a.Renderer());
+    ASSERT_NE(renderer, nullptr) << NiDX7Renderer::LastErrorText();
+    EXPECT_EQ(a.Camera()->Renderer(), renderer);
+    EXPECT_EQ(a.Camera()->Scene(), a.SceneRoot());
+    // Windowed: a back buffer the size of the render window, on the best windowed device.
+    ASSERT_NE(renderer->CurrentFramebuffer(), nullptr);
+    EXPECT_EQ(renderer->CurrentFramebuffer()->GetKind(), NiDX7Framebuffer::WINDOWED);
+    EXPECT_EQ(renderer->FramebufferWidth(), 640u);
+    EXPECT_EQ(renderer->FramebufferHeight(), 480u);
+    EXPECT_STREQ(renderer->DeviceName(), kTnlDevice);
+    EXPECT_TRUE(a.m_bHardware);
+    // The background (0.5, 0.5, 0.5): 127 in each channel.
+    EXPECT_EQ(renderer->BackgroundColour(), 0x7F7F7Fu);
+    // A frame renders through it once 0.01 s have passed.
+    PlatAdvanceFakeClock(20);
+    a.OnIdle();
+    PlatUseFakeClock(false);
+    EXPECT_EQ(a.m_uiFrameCount, 1u);
+    a.Terminate();
+    EXPECT_EQ(a.Renderer(), nullptr);
+}
+
+TEST_F(NiAppRendererTest, TheSettingsReachTheRenderer)
+{
+    auto* app = new TestApp(800, 600);
+    app->realRenderer = true;
+    m_app = app;
+    ASSERT_NE(app->Window().Create(SW_SHOW), nullptr);
+    // The stand-in's desktop before any full-screen mode: 1024 x 768 x 32.
+    const struct {
+        bool hardware, flag4, fullScreen;
+        uint32_t depth;
+        const char* device;
+        NiDX7Framebuffer::Kind kind;
+        uint32_t width, height, desktopBits;
+        bool stencil;
+    } cases[] = {
+        // Windowed: the render window's size, the desktop as it was.
+        {true, false, false, 0, kTnlDevice, NiDX7Framebuffer::WINDOWED, 800, 600, 32, false},
+        // Flag 4 asks for the stencil z-buffer first; the software device is not hardware.
+        {false, true, false, 0, kSoftwareDevice, NiDX7Framebuffer::WINDOWED, 800, 600, 32, true},
+        // Depth 16 and 32: the window's size at that depth.
+        {true, false, true, 16, kTnlDevice, NiDX7Framebuffer::FLIPPING, 800, 600, 16, false},
+        {true, false, true, 32, kTnlDevice, NiDX7Framebuffer::FLIPPING, 800, 600, 32, false},
+        // -full without a depth: 640 x 480 at 16 bits.
+        {true, false, true, 0, kTnlDevice, NiDX7Framebuffer::FLIPPING, 640, 480, 16, false},
+        {false, false, true, 0, kSoftwareDevice, NiDX7Framebuffer::FLIPPING, 640, 480, 16, false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(row++));
+        app->m_bHardware = c.hardware;
+        app->m_bRendererFlag4 = c.flag4;
+        app->m_bFullScreen = c.fullScreen;
+        app->m_uiFullScreenDepth = c.depth;
+        ASSERT_TRUE(app->BaseCreateRenderer()) << NiDX7Renderer::LastErrorText();
+        auto* renderer = NiKindCast<NiDX7Renderer>(app->Renderer());
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_STREQ(renderer->DeviceName(), c.device);
+        EXPECT_EQ(renderer->CurrentFramebuffer()->GetKind(), c.kind);
+        EXPECT_EQ(renderer->FramebufferWidth(), c.width);
+        EXPECT_EQ(renderer->FramebufferHeight(), c.height);
+        const PlatDisplayModeProfile desktop = PlatDrawDesktopMode();
+        EXPECT_EQ(desktop.bitsPerPixel, c.desktopBits);
+        if (c.fullScreen) {
+            EXPECT_EQ(desktop.width, c.width);
+            EXPECT_EQ(desktop.height, c.height);
+        }
+        EXPECT_EQ((renderer->CapabilityFlags() & NiDX7Renderer::CAPS_STENCIL) != 0, c.stencil);
+        EXPECT_EQ(app->m_bHardware, c.hardware) << "taken from the renderer's capabilities";
+        EXPECT_EQ(GetTaskWindows().fullScreen, c.fullScreen);
+        app->DropRenderer();
+    }
+}
+
+TEST_F(NiAppBaseTest, TheMoviePlayersSeeTheWindowsWhileTheyLast)
+{
+    EXPECT_EQ(GetTaskWindows().mainWindow, nullptr);
+    TestApp& app = Start(new TestApp);
+    HWND main = app.Window().MainWindow();
+    BTaskWindows seen = GetTaskWindows();
+    EXPECT_EQ(seen.mainWindow, main);
+    EXPECT_EQ(seen.renderWindow, app.Window().RenderWindow());
+    EXPECT_FALSE(seen.fullScreen);
+    // An application that goes full screen before making its renderer tells them.
+    app.m_bFullScreen = true;
+    app.m_iRendererType = NiAppBase::kOpenGL;
+    EXPECT_FALSE(app.BaseCreateRenderer());
+    EXPECT_TRUE(GetTaskWindows().fullScreen);
+    EXPECT_EQ(GetTaskWindows().mainWindow, main);
+    // A window object that never made windows leaves them alone.
+    { AppWindow unused("other", 1, 1, 0, 0); }
+    EXPECT_EQ(GetTaskWindows().mainWindow, main);
+    // The main window's end: no window, windowed.
+    DestroyWindow(main);
+    seen = GetTaskWindows();
+    EXPECT_EQ(seen.mainWindow, nullptr);
+    EXPECT_EQ(seen.renderWindow, nullptr);
+    EXPECT_FALSE(seen.fullScreen);
+
+    // Full screen from the start, and the application's end clears them.
+    delete m_app;
+    m_app = nullptr;
+    auto* full = new TestApp(640, 480, 0, 16);
+    ASSERT_NE(full->Window().Create(SW_SHOW), nullptr);
+    HWND fullMain = full->Window().MainWindow();
+    EXPECT_EQ(GetTaskWindows().mainWindow, fullMain);
+    EXPECT_TRUE(GetTaskWindows().fullScreen);
+    delete full;
+    EXPECT_EQ(GetTaskWindows().mainWindow, nullptr);
+    EXPECT_FALSE(GetTaskWindows().fullScreen);
+    DestroyWindow(fullMain);
+}
+
+TEST_F(NiAppBaseTest, AStatusBarGrowsTheMainWindowByItsHeight)
+{
+    auto* app = new TestApp(640, 480, 2, 0);
+    ASSERT_NE(app->Window().Create(SW_SHOW), nullptr);
+    HWND main = app->Window().MainWindow();
+    // The model's bar is 20 pixels high.
+    ASSERT_EQ(app->Window().StatusBarHeight(), 20);
+    RECT r{};
+    GetClientRect(main, &r);
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 480 + 20);
+    // The render window keeps the size asked for, which is the current size.
+    GetClientRect(app->Window().RenderWindow(), &r);
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 480);
+    EXPECT_EQ(app->Window().m_uiWidth, 640u);
+    EXPECT_EQ(app->Window().m_uiHeight, 480u);
+    // A new size: the render window takes the client area above the bar.
+    ASSERT_TRUE(MoveWindow(main, 0, 0, 700, 540, TRUE));
+    GetClientRect(app->Window().RenderWindow(), &r);
+    EXPECT_EQ(r.right, 700);
+    EXPECT_EQ(r.bottom, 540 - 20);
+    EXPECT_EQ(app->Window().m_uiHeight, 520u);
+    RECT bar{};
+    ASSERT_TRUE(GetWindowRect(app->Window().StatusBar(), &bar));
+    EXPECT_EQ(bar.top, 520);
+    // The window object's end takes the bar and its height away again.
+    delete app;
+    GetClientRect(main, &r);
+    EXPECT_EQ(r.right, 700);
+    EXPECT_EQ(r.bottom, 520);
+    DestroyWindow(main);
 }
