@@ -1,9 +1,12 @@
 #include "shell/app/NiAppBase.h"
 
+#include "shell/app/AppFrameRateMeter.h"
+
 #include "engine/core/NiSystem.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "platform/DxInput.h"
 #include "shell/app/AppCommandLine.h"
+#include "shell/app/AppFrameRateMeter.h"
 #include "shell/input/InputKeyEvents.h"
 #include "shell/input/InputSeams.h"
 #include "shell/tasks/BTaskWindows.h"
@@ -72,6 +75,10 @@ NiAppBase::NiAppBase(const char* title, uint32_t width, uint32_t height, uint32_
 
 NiAppBase::~NiAppBase()
 {
+    if (m_pkFrameRateMeter != nullptr) {
+        m_pkFrameRateMeter->Release();
+        delete m_pkFrameRateMeter;
+    }
     SetAppCommandLine(nullptr);
     SetInputKeyboard(nullptr);
     m_pkKeyboard.reset();
@@ -107,8 +114,15 @@ void NiAppBase::SetRendererError(const char* text)
 
 void NiAppBase::SetFrameRateVisible(bool visible)
 {
-    // The meter attaches to and detaches from the camera where it is built.
+    const bool changed = visible != m_bShowFrameRate;
     m_bShowFrameRate = visible;
+    if (m_pkFrameRateMeter != nullptr && changed && m_spCamera) {
+        if (visible) {
+            m_pkFrameRateMeter->AttachTo(m_spCamera.Get());
+        } else {
+            m_pkFrameRateMeter->DetachFrom(m_spCamera.Get());
+        }
+    }
 }
 
 bool NiAppBase::Initialize()
@@ -122,11 +136,26 @@ bool NiAppBase::Initialize()
     m_spSceneRoot->RebuildPropertyTable();
     m_spSceneRoot->RebuildEffectLists();
     m_spSceneRoot->Tick(0.0f);
+    m_pkFrameRateMeter = new AppFrameRateMeter(m_spRenderer.Get());
+    m_pkFrameRateMeter->SetColour(NiFloatRgba{1.0f, 0.0f, 0.0f, 1.0f});
+    // Built here: a meter never reset has no quads and would show nothing.
+    m_pkFrameRateMeter->Reset(true, 0);
+    if (m_bShowFrameRate) {
+        m_pkFrameRateMeter->AttachTo(m_spCamera.Get());
+    }
     return true;
 }
 
 void NiAppBase::Terminate()
 {
+    if (m_pkFrameRateMeter != nullptr) {
+        if (m_spCamera) {
+            m_pkFrameRateMeter->DetachFrom(m_spCamera.Get());
+        }
+        m_pkFrameRateMeter->Release();
+        delete m_pkFrameRateMeter;
+        m_pkFrameRateMeter = nullptr;
+    }
     if (m_spCamera) {
         m_spCamera->SetScene(nullptr);
         m_spCamera->SetRenderer(nullptr);
@@ -310,6 +339,10 @@ void NiAppBase::OnIdle()
 {
     if (!UpdateTiming()) {
         return;
+    }
+    if (m_bShowFrameRate && m_pkFrameRateMeter != nullptr) {
+        m_pkFrameRateMeter->Tick();
+        m_pkFrameRateMeter->Draw();
     }
     if (m_spCamera) {
         m_spCamera->ClearViewport(NiRenderer::kClearColour | NiRenderer::kClearDepth);

@@ -2,6 +2,7 @@
 
 #include "engine/render/NiDX7Framebuffer.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "shell/app/AppFrameRateMeter.h"
 #include "shell/input/InputSeams.h"
 #include "shell/tasks/BTaskWindows.h"
 
@@ -528,4 +529,37 @@ TEST_F(NiAppBaseTest, AStatusBarGrowsTheMainWindowByItsHeight)
     EXPECT_EQ(r.right, 700);
     EXPECT_EQ(r.bottom, 520);
     DestroyWindow(main);
+}
+
+TEST_F(NiAppBaseTest, TheFrameRateMeterIsBuiltAtInitializeAndShowsOnTheCameraWhenVisible)
+{
+    PlatUseFakeClock(true, 1000);
+    TestApp& app = Start(new TestApp);
+    ASSERT_NE(app.m_pkFrameRateMeter, nullptr);
+    // Built with its quads in red, but not on the camera until shown.
+    EXPECT_NE(app.m_pkFrameRateMeter->DigitQuad(0), nullptr);
+    EXPECT_EQ(app.m_pkFrameRateMeter->Colour().r, 1.0f);
+    EXPECT_EQ(app.m_pkFrameRateMeter->Colour().g, 0.0f);
+    EXPECT_EQ(app.Camera()->ScreenPolygons().EndIndex(), 0u);
+    app.SetFrameRateVisible(true);
+    EXPECT_EQ(app.Camera()->ScreenPolygons().EndIndex(), 3u);
+    // Shown again: nothing added twice.
+    app.SetFrameRateVisible(true);
+    EXPECT_EQ(app.Camera()->ScreenPolygons().EndIndex(), 3u);
+    // Due frames tick the shown meter: the first idle call only starts the
+    // frame clock, the meter's first tick only starts its own, the next counts.
+    app.OnIdle();
+    PlatAdvanceFakeClock(20);
+    app.OnIdle();
+    PlatAdvanceFakeClock(20);
+    app.OnIdle();
+    EXPECT_EQ(app.m_pkFrameRateMeter->TickCount(), 1);
+    app.SetFrameRateVisible(false);
+    // Detached: the camera keeps no quad (removed slots read null).
+    for (uint32_t i = 0; i < app.Camera()->ScreenPolygons().EndIndex(); ++i) {
+        EXPECT_EQ(app.Camera()->ScreenPolygons().At(i), nullptr);
+    }
+    app.Terminate();
+    PlatUseFakeClock(false);
+    EXPECT_EQ(app.m_pkFrameRateMeter, nullptr);
 }

@@ -90,6 +90,7 @@ public:
         return true;
     }
 
+    using NiAppBase::m_pkFrameRateMeter;
     using NiAppBase::m_bFullScreen;
     using NiAppBase::m_bHardware;
     using NiAppBase::m_bRendererFlag40Off;
