@@ -959,6 +959,8 @@ void NiDX7TexturePipeline::SetupStage(uint32_t stage, Record* record, bool trili
     if (record->m_spTexture != nullptr) {
         surface = m_pkTextures->FetchSurface(int32_t(stage), record->m_spTexture.Get(), m_aspHeld[stage], changed,
                                              mipmapped);
+    } else {
+        m_aspHeld[stage] = nullptr;
     }
     SetSurface(stage, surface, changed);
     textured = surface != nullptr;
