@@ -311,40 +311,33 @@ void NiDX7TexturePipeline::SetFilters(uint32_t stage, uint32_t filter)
     s.m_uiFilter = filter;
 }
 
+void NiDX7TexturePipeline::ResetStage(uint32_t stage, DWORD op, DWORD arg1, DWORD arg2, DWORD texCoord)
+{
+    ForceState(stage, D3DTSS_COLOROP, op);
+    if (arg1 != kUnknown) {
+        ForceState(stage, D3DTSS_COLORARG1, arg1);
+        ForceState(stage, D3DTSS_COLORARG2, arg2);
+    }
+    ForceState(stage, D3DTSS_ALPHAOP, op);
+    if (arg1 != kUnknown) {
+        ForceState(stage, D3DTSS_ALPHAARG1, arg1);
+        ForceState(stage, D3DTSS_ALPHAARG2, arg2);
+    }
+    // The texturing stages also get their coordinates, addressing and filters.
+    if (texCoord != kUnknown) {
+        ForceState(stage, D3DTSS_TEXCOORDINDEX, texCoord);
+        ForceState(stage, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+        m_akStages[stage].m_uiFilter = kUnknown;
+        SetFilters(stage, 0);
+    }
+}
+
 void NiDX7TexturePipeline::ResetStages()
 {
-    ForceState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    ForceState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    ForceState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    ForceState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    ForceState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    ForceState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    ForceState(0, D3DTSS_TEXCOORDINDEX, 0);
-    ForceState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
-    m_akStages[0].m_uiFilter = kUnknown;
-    SetFilters(0, 0);
-
-    ForceState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    ForceState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    ForceState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    ForceState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    ForceState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    ForceState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    ForceState(1, D3DTSS_TEXCOORDINDEX, 1);
-    ForceState(1, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
-    m_akStages[1].m_uiFilter = kUnknown;
-    SetFilters(1, 0);
-
-    ForceState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    ForceState(2, D3DTSS_COLORARG1, D3DTA_CURRENT);
-    ForceState(2, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    ForceState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    ForceState(2, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-    ForceState(2, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-
-    ForceState(3, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    ForceState(3, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-
+    ResetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0);
+    ResetStage(1, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, 1);
+    ResetStage(2, D3DTOP_DISABLE, D3DTA_CURRENT, D3DTA_DIFFUSE, kUnknown);
+    ResetStage(3, D3DTOP_DISABLE, kUnknown, kUnknown, kUnknown);
     m_pkDevice->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
     m_pkDevice->SetRenderState(D3DRENDERSTATE_WRAP1, 0);
     // The cached textures go: the stages are unbound and the holders let go.

@@ -172,6 +172,9 @@ private:
     void ForceState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state, DWORD value);
     void SetSurface(uint32_t stage, IDirectDrawSurface7* surface, bool changed = false);
     void SetFilters(uint32_t stage, uint32_t filter);
+    // Operation and arguments of colour and alpha alike; kUnknown leaves the
+    // arguments, or the coordinates, addressing and filters, as they are.
+    void ResetStage(uint32_t stage, DWORD op, DWORD arg1, DWORD arg2, DWORD texCoord);
 
     // Records
     bool MakeMapRecord(Record& record, const void* slot, uint32_t combine, uint32_t textureSets);

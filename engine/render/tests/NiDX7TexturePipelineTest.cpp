@@ -37,6 +37,15 @@ public:
         m_effectObjects.clear();
         NiDX7PipelineTest::TearDown();
     }
+    // Everything of one round of a test that builds several pipelines.
+    void DropScene()
+    {
+        m_table = nullptr;
+        m_property = nullptr;
+        m_effects = nullptr;
+        DropPipeline();
+        Drop();
+    }
     // A fresh property table with a texturing property of apply mode MODULATE.
     NiTexturingProperty* Property()
     {
@@ -400,8 +409,7 @@ TEST_F(NiDX7TexturePipelineTest, OperationTableFollowsBlendCaps)
             EXPECT_EQ(colour, second[op]);
         }
         EXPECT_EQ((m_pipeline->Flags() & Pipeline::FLAG_DECAL_ALPHA) != 0, c.blendCaps != 0);
-        DropPipeline();
-        Drop();
+        DropScene();
     }
 }
 
@@ -504,11 +512,7 @@ TEST_F(NiDX7TexturePipelineTest, DifferentAddressesPairOnlyWithIndependentAddres
         m_pipeline->BuildPasses(m_table.Get(), m_effects.Get(), true, 1);
         // The mode table allows the pair in one pass either way.
         EXPECT_EQ(Passes(), independent ? "base+dark" : "base | dark");
-        m_table = nullptr;
-        m_property = nullptr;
-        m_effects = nullptr;
-        DropPipeline();
-        Drop();
+        DropScene();
     }
 }
 
@@ -531,11 +535,7 @@ TEST_F(NiDX7TexturePipelineTest, RenderedTexturesPairOnlyWithOneTextureMemory)
         SetMap(property, DARK, target.Get());
         m_pipeline->BuildPasses(m_table.Get(), m_effects.Get(), true, 1);
         EXPECT_EQ(Passes(), separate ? "base | dark" : "base+dark");
-        m_table = nullptr;
-        m_property = nullptr;
-        m_effects = nullptr;
-        DropPipeline();
-        Drop();
+        DropScene();
     }
 }
 
@@ -665,11 +665,7 @@ TEST_F(NiDX7TexturePipelineTest, FilterDowngrades)
         m_pipeline->SetupNextPass();
         EXPECT_EQ(StageState(1, D3DTSS_MINFILTER), c.min) << c.filter;
         EXPECT_EQ(StageState(1, D3DTSS_MIPFILTER), c.mip) << c.filter;
-        m_table = nullptr;
-        m_property = nullptr;
-        m_effects = nullptr;
-        DropPipeline();
-        Drop();
+        DropScene();
     }
 }
 
