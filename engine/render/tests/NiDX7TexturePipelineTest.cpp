@@ -632,6 +632,37 @@ TEST_F(NiDX7TexturePipelineTest, TwoTexturePassStages)
     PlatRecorderStop();
 }
 
+TEST_F(NiDX7TexturePipelineTest, VertexLastPassTakesTheVertexColourInStageTwo)
+{
+    // Three stages, two textures, and only three active stages validate.
+    UseCaps([](D3DDEVICEDESC7& d) {
+        d.wMaxTextureBlendStages = 3;
+        d.wMaxSimultaneousTextures = 2;
+    });
+    ASSERT_NE(Build(false), nullptr);
+    PlatSetValidatePredicate(
+        [](const PlatStageStates& s) { return s.activeStages != 3 ? D3DERR_TOOMANYOPERATIONS : D3D_OK; });
+    ASSERT_TRUE(m_pipeline->Reanalyse());
+    PlatSetValidatePredicate({});
+    ASSERT_NE(m_pipeline->Flags() & Pipeline::FLAG_VERTEX_LAST, 0u);
+    NiTexturingProperty* property = Property();
+    SetMap(property, BASE, Texture());
+    SetMap(property, DARK, Texture());
+    m_pipeline->BuildPasses(m_table.Get(), m_effects.Get(), true, 1);
+    ASSERT_EQ(Passes(), "base+dark");
+    m_pipeline->SetupNextPass();
+    EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(StageState(2, D3DTSS_COLORARG1), D3DTA_CURRENT);
+    EXPECT_EQ(StageState(2, D3DTSS_COLORARG2), D3DTA_DIFFUSE);
+    // With apply mode REPLACE the vertex colour is not taken: stage 2 is off.
+    property->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+    m_pipeline->BuildPasses(m_table.Get(), m_effects.Get(), true, 1);
+    m_pipeline->SetupNextPass();
+    EXPECT_EQ(StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+}
+
 TEST_F(NiDX7TexturePipelineTest, FilterDowngrades)
 {
     struct Case {
