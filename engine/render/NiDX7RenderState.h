@@ -55,6 +55,8 @@ public:
     uint32_t Release();
 
     void ApplyPropertyState(NiPropertyTable* table);
+    // The alpha step alone: the texture pipeline's pass blends go through it.
+    void ApplyAlphaState(NiAlphaProperty* alpha) { ApplyAlpha(alpha); }
     uint32_t ClassifyState(NiPropertyTable* table) const;
     void UpdateNormalize(const NiXform& world);
     void StartFrame();
