@@ -720,6 +720,9 @@ bool NiDX7Renderer::BlitImage(NiBltSource* source, const NiPixelRect* rect, uint
     if (right <= left || bottom <= top) {
         return false;
     }
+    if (data->Surface()->IsLost() == DDERR_SURFACELOST) {
+        data->Surface()->Restore();
+    }
     RECT from{LONG(left), LONG(top), LONG(right), LONG(bottom)};
     RECT to{LONG(dx), LONG(dy), LONG(dx + (right - left)), LONG(dy + (bottom - top))};
     return SUCCEEDED(m_pkDefaultFramebuffer->GetBack()->Blt(&to, data->Surface(), &from, DDBLT_WAIT, &m_kBltFX));

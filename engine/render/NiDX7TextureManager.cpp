@@ -554,6 +554,10 @@ void NiDX7TextureManager::LoadChain(NiDX7SourceTextureData& data, NiDX7SurfaceRe
     if (video == nullptr || system == nullptr) {
         return;
     }
+    // A device loss may take the system copy too; its memory is kept.
+    if (system->IsLost() == DDERR_SURFACELOST) {
+        system->Restore();
+    }
     IDirectDrawPalette* palette = nullptr;
     if (SUCCEEDED(system->GetPalette(&palette)) && palette != nullptr) {
         video->SetPalette(palette);
