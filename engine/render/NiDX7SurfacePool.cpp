@@ -42,11 +42,11 @@ void NiDX7SurfacePool::Unlink(NiDX7SurfaceRecord& record)
     record.m_pkPrevious = nullptr;
 }
 
-void NiDX7SurfacePool::Admit(NiDX7SurfaceRecord& record, IDirectDrawSurface7* surface, uint32_t key, uint32_t size,
-                             uint32_t uploadCount)
+void NiDX7SurfacePool::Place(NiDX7SurfaceRecord& record, IDirectDrawSurface7* surface, IDirectDrawPalette* palette,
+                             uint32_t key, uint32_t size, uint32_t uploadCount)
 {
     record.m_pkSurface = surface;
-    record.m_pkPalette = nullptr;
+    record.m_pkPalette = palette;
     record.m_uiKey = key;
     record.m_uiSize = size;
     record.m_uiUploadCount = uploadCount;
@@ -54,31 +54,29 @@ void NiDX7SurfacePool::Admit(NiDX7SurfaceRecord& record, IDirectDrawSurface7* su
     record.m_bHeld = false;
     record.m_pkPool = this;
     Link(record);
-    ++m_uiResident;
     ++m_uiCreated;
-    ++m_auiClassCounts[ClassOf(key)];
     m_uiBytes += size;
+}
+
+void NiDX7SurfacePool::Admit(NiDX7SurfaceRecord& record, IDirectDrawSurface7* surface, uint32_t key, uint32_t size,
+                             uint32_t uploadCount)
+{
+    Place(record, surface, nullptr, key, size, uploadCount);
+    ++m_uiResident;
+    ++m_auiClassCounts[ClassOf(key)];
 }
 
 void NiDX7SurfacePool::TakeOver(NiDX7SurfaceRecord& from, NiDX7SurfaceRecord& to, uint32_t size,
                                 uint32_t uploadCount)
 {
+    // The bucket, its class count and the resident count stay as they were.
     Unlink(from);
-    to.m_pkSurface = from.m_pkSurface;
-    to.m_pkPalette = from.m_pkPalette;
-    to.m_uiKey = from.m_uiKey;
-    to.m_uiSize = size;
-    to.m_uiUploadCount = uploadCount;
-    to.m_uiLastUse = 0;
-    to.m_bHeld = false;
-    to.m_pkPool = this;
-    Link(to);
-    m_uiBytes = m_uiBytes - from.m_uiSize + size;
+    Place(to, from.m_pkSurface, from.m_pkPalette, from.m_uiKey, size, uploadCount);
+    m_uiBytes -= from.m_uiSize;
     from.m_pkSurface = nullptr;
     from.m_pkPalette = nullptr;
     from.m_pkPool = nullptr;
     from.m_uiSize = 0;
-    ++m_uiCreated;
     ++m_uiReleased;
 }
 

@@ -107,6 +107,9 @@ public:
     NiDX7SurfaceRecord* HeldHead() const { return m_pkHeld; }
 
 private:
+    // The record takes the surface and joins its bucket's tail; counted as created.
+    void Place(NiDX7SurfaceRecord& record, IDirectDrawSurface7* surface, IDirectDrawPalette* palette, uint32_t key,
+               uint32_t size, uint32_t uploadCount);
     void Link(NiDX7SurfaceRecord& record);
     void Unlink(NiDX7SurfaceRecord& record);
 

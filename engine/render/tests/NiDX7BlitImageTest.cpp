@@ -48,17 +48,7 @@ protected:
         }
         NiDX7TextureTest::TearDown();
     }
-    uint32_t Pixel(uint32_t x, uint32_t y)
-    {
-        NiPixelRect r{x, x, y, y};
-        NiRefPtr<NiPixelData> shot = m_renderer->TakeScreenShot(&r);
-        if (shot == nullptr) {
-            return 0xDEADBEEF;
-        }
-        uint32_t value = 0;
-        std::memcpy(&value, shot->Pixels(), shot->BytesPerPixel() < 4 ? shot->BytesPerPixel() : 4);
-        return value & 0x00FFFFFF;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return NiDX7ScreenPixel(m_renderer, x, y); }
 
     std::string m_kPath;
     NiRefPtr<NiBltSource> m_spSource;
