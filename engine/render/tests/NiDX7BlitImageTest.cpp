@@ -107,4 +107,14 @@ TEST_F(NiDX7BlitImageTest, EmptyAndOutsideBlitsDrawNothing)
     EXPECT_EQ(Pixel(0, 0), 0u);
 }
 
+TEST_F(NiDX7BlitImageTest, ShutdownTakesTheBlitSourcesDataAndSurface)
+{
+    Drop();
+    EXPECT_TRUE(m_spSource->RendererData().IsEmpty());
+    // Named by a file and never loaded by itself: no size without renderer data.
+    EXPECT_EQ(m_spSource->Width(), 0u);
+    EXPECT_EQ(PlatDrawLiveSurfaces(), 0u);
+    EXPECT_EQ(PlatDrawLiveObjects(), 0u);
+}
+
 }  // namespace

@@ -221,6 +221,20 @@ TEST_F(NiDX7TextureTest, AnImageWhoseSideIsNoPowerOfTwoShowsTheWhiteFallback)
     EXPECT_EQ(Texel(surface, 3, 3), 0xFFFFu);
 }
 
+TEST_F(NiDX7TextureTest, ALayoutQueryPreparesATextureThatHasNoDataYet)
+{
+    ASSERT_NE(Make(0), nullptr);
+    NiSourceTexture::SetPrecacheOnCreate(false);
+    NiRefPtr<NiSourceTexture> texture = Texture(Uniform(8, 8, {1, 2, 3, 0}).Get());
+    NiSourceTexture::SetPrecacheOnCreate(true);
+    EXPECT_EQ(Data(texture.Get()), nullptr);
+    // RGB24 on the true-colour default device: 8-8-8 first.
+    EXPECT_EQ(Manager().LayoutIndexOf(texture.Get()), 2u);
+    EXPECT_NE(Data(texture.Get()), nullptr);
+    EXPECT_EQ(Manager().LayoutIndexOf(nullptr), NiDX7TextureSource::NO_LAYOUT);
+    EXPECT_EQ(m_renderer->ChooseTextureFormat(NiTextureFormatPrefs{}), m_renderer->TextureFormat(2));
+}
+
 // The pool under a budget of two 16 x 16 5-5-5 surfaces (16 rows of 32 bytes each).
 class NiDX7PoolTest : public NiDX7TextureTest {
 protected:
