@@ -16,11 +16,18 @@
 #include "engine/geometry/NiTriStripData.h"
 #include "engine/geometry/NiTriStripsData.h"
 #include "engine/geometry/NiTrianglesData.h"
+#include "engine/render/NiBltSource.h"
+#include "engine/render/NiDX7BltSourceData.h"
 #include "engine/render/NiDX7Framebuffer.h"
 #include "engine/render/NiDX7LightManager.h"
+#include "engine/render/NiDX7PaletteData.h"
 #include "engine/render/NiDX7PixelFormat.h"
 #include "engine/render/NiDX7RenderState.h"
+#include "engine/render/NiDX7TextureData.h"
+#include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/NiDX7VBManager.h"
+#include "engine/render/NiRenderedTexture.h"
+#include "engine/render/NiSourceTexture.h"
 #include "foundation/BUtlErrorReporter.h"
 #include "foundation/BUtlLog.h"
 
@@ -306,6 +313,11 @@ bool NiDX7Renderer::Initialise(NiDX7DrawDevice* device, const NiDX7DeviceDesc* r
     if (!QueryTextureFormats()) {
         return false;
     }
+    m_pkTextureManager = NiDX7TextureManager::Create((options & OPTION_NO_MULTITEXTURE) == 0, trueColour,
+                                                     device->GetDirectDraw(), m_pkDevice, caps, this);
+    if (m_pkTextureManager == nullptr) {
+        return false;
+    }
     m_pkRenderState = NiDX7RenderState::Create(m_pkDevice, caps, m_bHardware, framebuffer->GetZBuffer() != nullptr,
                                                (m_uiCaps & CAPS_STENCIL) != 0);
     if (m_pkRenderState == nullptr) {
@@ -324,6 +336,15 @@ bool NiDX7Renderer::Initialise(NiDX7DrawDevice* device, const NiDX7DeviceDesc* r
 
     m_pkLightManager = std::make_unique<NiDX7LightManager>(m_pkDevice, caps);
     m_uiCaps |= CAPS_LIGHTS;
+    if (m_pkTextureManager->SquareOnly()) {
+        TraceMessage("(Creation): D3D device requires square textures");
+        m_uiCaps |= CAPS_SQUARE_TEXTURES;
+    }
+    if (m_apkTextureFormats[FORMAT_ARGB1555] != nullptr || m_apkTextureFormats[FORMAT_ARGB4444] != nullptr ||
+        m_apkTextureFormats[FORMAT_ARGB8888] != nullptr) {
+        TraceMessage("(Creation): D3D device supports alpha blending");
+        m_uiCaps |= CAPS_ALPHA_BLENDING;
+    }
 
     m_uiCaps |= CAPS_DEVICE;
     if (trueColour) {
@@ -436,11 +457,19 @@ void NiDX7Renderer::EmptyGeometryCache()
 NiDX7Renderer::~NiDX7Renderer()
 {
     TraceMessage("(Shutdown): Shutting down D3D Renderer");
+    NiDX7TextureManager::PurgeBltSourceData(this);
+    NiDX7TextureManager::PurgeTextureData(this);
+    // Palettes outlive renderers; their device palettes must not.
+    NiDX7TextureManager::PurgePaletteData(this);
     m_pkLightManager.reset();
     TraceMessage("(Shutdown): Destroying cached geometry data");
     EmptyGeometryCache();
     TraceMessage("(Shutdown): Finished destroying cached geometry data");
     TraceMessage("(Shutdown): Destroying texture manager");
+    if (m_pkTextureManager != nullptr) {
+        m_pkTextureManager->Release();
+        m_pkTextureManager = nullptr;
+    }
     TraceMessage("(Shutdown): Finished destroying texture manager");
     if (m_pkRenderState != nullptr) {
         m_pkRenderState->Release();
@@ -482,9 +511,7 @@ const char* NiDX7Renderer::DeviceName() const
 
 const NiPixelLayout* NiDX7Renderer::ChooseTextureFormat(const NiTextureFormatPrefs& prefs)
 {
-    // Textures choose through the texture manager, which has yet to join.
-    (void)prefs;
-    return nullptr;
+    return m_pkTextureManager != nullptr ? m_pkTextureManager->ChooseLayoutForPrefs(prefs) : nullptr;
 }
 
 uint32_t NiDX7Renderer::QueryStateSupport(NiPropertyTable* table, NiEffectListSet* effects)
@@ -540,21 +567,166 @@ void NiDX7Renderer::SetRenderStateScale(float scale)
     }
 }
 
-// The texture operations answer through the texture manager, which has yet
-// to join: until then nothing is preloaded, released or prepared.
-bool NiDX7Renderer::PreloadTexture(NiTexture*, uint32_t, bool) { return false; }
-bool NiDX7Renderer::ReleaseAllTextureSurfaces(bool) { return false; }
-bool NiDX7Renderer::ReleaseTextureSurfaces(NiTexture*) { return false; }
-bool NiDX7Renderer::SetTextureManagerSetting(uint32_t setting)
+bool NiDX7Renderer::PreloadTexture(NiTexture* texture, uint32_t unused, bool hold)
 {
-    m_uiTextureSetting = setting;
+    return m_pkTextureManager != nullptr && m_pkTextureManager->Preload(texture, unused, hold, -1);
+}
+
+bool NiDX7Renderer::ReleaseAllTextureSurfaces(bool flushHeld)
+{
+    return m_pkTextureManager != nullptr && m_pkTextureManager->ReleaseTextureSurfaces(nullptr, flushHeld, -1);
+}
+
+bool NiDX7Renderer::ReleaseTextureSurfaces(NiTexture* texture)
+{
+    return m_pkTextureManager != nullptr && m_pkTextureManager->ReleaseTextureSurfaces(texture, true, -1);
+}
+
+bool NiDX7Renderer::TextureStatistics(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f)
+{
+    // Resident, touched, created and released surfaces, both pools together.
+    a = b = c = d = e = f = 0;
+    if (m_pkTextureManager == nullptr) {
+        return true;
+    }
+    for (uint32_t i = 0; i < m_pkTextureManager->PoolCount(); ++i) {
+        const NiDX7SurfacePool& pool = m_pkTextureManager->Pool(i);
+        a += pool.ResidentCount();
+        b += pool.TouchedCount();
+        d += pool.CreatedCount();
+        e += pool.ReleasedCount();
+    }
     return true;
 }
-bool NiDX7Renderer::PrecacheTexture(NiTexture*) { return false; }
-bool NiDX7Renderer::PrepareRenderedTexture(NiRenderedTexture*) { return false; }
-NiRendererData* NiDX7Renderer::PreparePalette(NiPalette*) { return nullptr; }
 
-bool NiDX7Renderer::BlitImage(NiBltSource*, const NiPixelRect*, uint32_t, uint32_t) { return false; }
+uint32_t NiDX7Renderer::TextureManagerFlag() const
+{
+    return m_pkTextureManager != nullptr ? m_pkTextureManager->ResultWord() : 0;
+}
+
+bool NiDX7Renderer::SetTextureManagerSetting(uint32_t setting)
+{
+    if (m_pkTextureManager != nullptr) {
+        m_pkTextureManager->SetReduction(setting);
+    }
+    return true;
+}
+
+uint32_t NiDX7Renderer::TextureManagerSetting() const
+{
+    return m_pkTextureManager != nullptr ? m_pkTextureManager->Reduction() : 0;
+}
+
+bool NiDX7Renderer::PrecacheTexture(NiTexture* texture)
+{
+    if (m_pkTextureManager != nullptr) {
+        if (NiSourceTexture* source = NiKindCast<NiSourceTexture>(texture)) {
+            m_pkTextureManager->PrepareSourceTexture(source);
+        }
+    }
+    return true;
+}
+
+bool NiDX7Renderer::PrepareRenderedTexture(NiRenderedTexture* texture)
+{
+    if (texture == nullptr || m_pkCurrentFramebuffer == nullptr) {
+        return false;
+    }
+    if (NiDX7TextureData::Find(texture, this) != nullptr) {
+        return true;
+    }
+    const uint32_t alpha = texture->Prefs().m_eAlpha;
+    uint32_t index = FORMAT_ARGB8888;
+    if (alpha != NiTexture::BINARY && alpha != NiTexture::SMOOTH) {
+        index = m_pkCurrentFramebuffer->GetPixelFormat().BitsPerPixel() <= 16 ? FORMAT_RGB565 : FORMAT_RGB888;
+    }
+    // A device without the layout has no target of it.
+    if (m_apkTextureFormats[index] == nullptr) {
+        return false;
+    }
+    NiDX7Framebuffer* framebuffer = NiDX7Framebuffer::CreateOffscreen(
+        m_pkCurrentFramebuffer->GetDevice(), 0, texture->Width(), texture->Height(), *m_apkTextureFormats[index]);
+    if (framebuffer == nullptr) {
+        return false;
+    }
+    if (m_pkCurrentFramebuffer->GetZBuffer() != nullptr && !framebuffer->AttachZBuffer(m_bHardware, m_kZBufferFormat)) {
+        framebuffer->Destroy();
+        return false;
+    }
+    NiDX7RenderedTextureData::Make(texture, this, framebuffer, index);
+    return true;
+}
+
+NiRendererData* NiDX7Renderer::PreparePalette(NiPalette* palette)
+{
+    return m_pkTextureManager != nullptr
+               ? NiDX7PaletteData::FindOrMake(palette, this, m_pkTextureManager->DirectDraw())
+               : nullptr;
+}
+
+bool NiDX7Renderer::PrepareBltSource(NiBltSource* source)
+{
+    if (source != nullptr && m_pkTextureManager != nullptr && FramebufferPixelLayout() != nullptr &&
+        source->RendererData().Find(this) == nullptr) {
+        NiDX7BltSourceData::Make(source, this, m_pkTextureManager->DirectDraw(), *FramebufferPixelLayout());
+    }
+    return true;
+}
+
+bool NiDX7Renderer::BlitImage(NiBltSource* source, const NiPixelRect* rect, uint32_t x, uint32_t y)
+{
+    if (source == nullptr || m_pkDefaultFramebuffer == nullptr || m_pkDefaultFramebuffer->GetBack() == nullptr) {
+        return false;
+    }
+    PrepareBltSource(source);
+    auto* data = static_cast<NiDX7BltSourceData*>(source->RendererData().Find(this));
+    if (data == nullptr || data->Surface() == nullptr) {
+        return false;
+    }
+    // Right and bottom are exclusive here; each coordinate is cut to the source.
+    const int64_t w = data->Width();
+    const int64_t h = data->Height();
+    auto cut = [](int64_t v, int64_t limit) { return v < 0 ? 0 : (v > limit ? limit : v); };
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = w;
+    int64_t bottom = h;
+    if (rect != nullptr) {
+        left = cut(rect->m_uiLeft, w);
+        right = cut(rect->m_uiRight, w);
+        top = cut(rect->m_uiTop, h);
+        bottom = cut(rect->m_uiBottom, h);
+    }
+    // The destination is signed: a blit may start left of or above the
+    // framebuffer, and what lies outside it is cut on all four sides.
+    int64_t dx = int32_t(x);
+    int64_t dy = int32_t(y);
+    const int64_t fw = m_pkDefaultFramebuffer->GetWidth();
+    const int64_t fh = m_pkDefaultFramebuffer->GetHeight();
+    if (dx < 0) {
+        left -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        top -= dy;
+        dy = 0;
+    }
+    if (dx + (right - left) > fw) {
+        right = left + (fw - dx);
+    }
+    if (dy + (bottom - top) > fh) {
+        bottom = top + (fh - dy);
+    }
+    if (right <= left || bottom <= top) {
+        return false;
+    }
+    if (data->Surface()->IsLost() == DDERR_SURFACELOST) {
+        data->Surface()->Restore();
+    }
+    RECT from{LONG(left), LONG(top), LONG(right), LONG(bottom)};
+    RECT to{LONG(dx), LONG(dy), LONG(dx + (right - left)), LONG(dy + (bottom - top))};
+    return SUCCEEDED(m_pkDefaultFramebuffer->GetBack()->Blt(&to, data->Surface(), &from, DDBLT_WAIT, &m_kBltFX));
+}
 
 bool NiDX7Renderer::QueryTextureMemory(uint32_t& total, uint32_t& free)
 {
@@ -609,6 +781,16 @@ IDirectDrawSurface7* NiDX7Renderer::DeviceSurface() const
     return back;
 }
 
+void NiDX7Renderer::ForgetFramebuffer(NiDX7Framebuffer* framebuffer)
+{
+    if (framebuffer != nullptr && m_pkCurrentFramebuffer == framebuffer) {
+        m_pkCurrentFramebuffer = m_pkDefaultFramebuffer;
+        if (m_pkDevice != nullptr && m_pkCurrentFramebuffer != nullptr) {
+            m_pkDevice->SetRenderTarget(m_pkCurrentFramebuffer->GetBack(), 0);
+        }
+    }
+}
+
 const NiPixelLayout* NiDX7Renderer::FramebufferPixelLayout() const
 {
     return m_pkDefaultFramebuffer != nullptr ? &m_pkDefaultFramebuffer->GetPixelFormat() : nullptr;
@@ -631,6 +813,9 @@ bool NiDX7Renderer::RecoverLostDevice()
             framebuffer->Restore();
         }
     }
+    if (m_pkTextureManager != nullptr) {
+        m_pkTextureManager->RestoreAll();
+    }
     return true;
 }
 
@@ -639,6 +824,7 @@ void NiDX7Renderer::StartFrame(NiCamera*)
     if (m_pkDevice == nullptr || !RecoverLostDevice()) {
         return;
     }
+    m_pkTextureManager->StartFrame();
     m_pkLightManager->StartFrame();
     m_pkRenderState->StartFrame();
     if (SUCCEEDED(m_pkDevice->BeginScene())) {
@@ -660,13 +846,17 @@ bool NiDX7Renderer::SetRenderTarget(NiRenderedTexture* texture)
     if (m_bInScene || m_pkDevice == nullptr) {
         return false;
     }
-    // Rendered textures carry their framebuffer in texture data, which the
-    // texture manager makes; until it joins only the default can be chosen.
+    NiDX7Framebuffer* target = m_pkDefaultFramebuffer;
     if (texture != nullptr) {
-        return false;
+        NiDX7TextureData* data = NiDX7TextureData::Find(texture, this);
+        NiDX7RenderedTextureData* rendered = data != nullptr ? data->AsRenderedData() : nullptr;
+        if (rendered == nullptr || rendered->Framebuffer() == nullptr) {
+            return false;
+        }
+        target = rendered->Framebuffer();
     }
     NiDX7Framebuffer* previous = m_pkCurrentFramebuffer;
-    m_pkCurrentFramebuffer = m_pkDefaultFramebuffer;
+    m_pkCurrentFramebuffer = target;
     if (m_pkCurrentFramebuffer->IsLost() && !RecoverLostDevice()) {
         m_pkCurrentFramebuffer = previous;
         return false;

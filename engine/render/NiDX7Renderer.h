@@ -23,6 +23,7 @@
 class NiDX7Framebuffer;
 class NiDX7LightManager;
 class NiDX7RenderState;
+class NiDX7TextureManager;
 class NiDX7VBManager;
 class NiGeometryData;
 
@@ -122,8 +123,10 @@ public:
     bool ReleaseAllTextureSurfaces(bool flushHeld) override;
     bool ReleaseTextureSurfaces(NiTexture* texture) override;
     bool QueryTextureMemory(uint32_t& total, uint32_t& free) override;
+    bool TextureStatistics(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f) override;
+    uint32_t TextureManagerFlag() const override;
     bool SetTextureManagerSetting(uint32_t setting) override;
-    uint32_t TextureManagerSetting() const override { return m_uiTextureSetting; }
+    uint32_t TextureManagerSetting() const override;
     void StartFrame(NiCamera* camera) override;
     void EndFrame() override;
     void DropEffectCache(NiDynamicEffect* effect) override;
@@ -145,6 +148,7 @@ public:
     bool PrecacheTexture(NiTexture* texture) override;
     bool PrepareRenderedTexture(NiRenderedTexture* texture) override;
     NiRendererData* PreparePalette(NiPalette* palette) override;
+    bool PrepareBltSource(NiBltSource* source) override;
     bool SupportsPixelFormat(const NiPixelLayout& layout) const;
 
     // ---- The renderer's own ---------------------------------------------------
@@ -167,6 +171,10 @@ public:
     IDirect3DDevice7* Device() const { return m_pkDevice; }
     NiDX7RenderState* RenderState() const { return m_pkRenderState; }
     NiDX7LightManager* LightManager() const { return m_pkLightManager.get(); }
+    NiDX7TextureManager* TextureManager() const { return m_pkTextureManager; }
+    // A framebuffer about to be destroyed is no longer drawn into: the
+    // default one becomes current again.
+    void ForgetFramebuffer(NiDX7Framebuffer* framebuffer);
     NiDX7VBManager* VBManager() const { return m_pkVBManager.get(); }
     NiDX7Framebuffer* CurrentFramebuffer() const { return m_pkCurrentFramebuffer; }
     const NiPixelLayout* TextureFormat(uint32_t index) const
@@ -225,6 +233,7 @@ private:
     NiRefPtr<NiPixelData> m_spDefaultTexture;
     const NiPixelLayout* m_pkDefaultTextureFormat = nullptr;
     NiDX7RenderState* m_pkRenderState = nullptr;
+    NiDX7TextureManager* m_pkTextureManager = nullptr;
     std::unique_ptr<NiDX7LightManager> m_pkLightManager;
     std::unique_ptr<NiDX7VBManager> m_pkVBManager;
     std::unordered_map<uint32_t, GeometryRecord> m_kGeometry{37};
@@ -248,7 +257,6 @@ private:
     DDBLTFX m_kBltFX{};
     bool m_bHardware = false;
     bool m_bUntexturedPassSet = false;
-    uint32_t m_uiTextureSetting = 0;
     // The default camera's frame, handed to the texture pipeline when it exists.
     NiVec3 m_kCameraFrame[4];
     mutable char m_acDeviceName[128] = "";

@@ -43,13 +43,16 @@ TEST_F(NiDX7RendererTest, CreationAndShutdownLeaveTheirLines)
               "NI D3D Renderer: (Creation): Z-buffer format does NOT include a Stencil buffer\n"
               "NI D3D Renderer: (Creation): Checking Direct3D device for required capabilities\n"
               "NI D3D Renderer: (Creation): Direct3D device has all required capabilities\n"
+              "NI D3D Renderer: (Creation): Attempting to create texture manager\n"
+              "NI D3D Renderer: (Creation): Texture manager creation succeeded\n"
               "NI D3D Renderer: (Creation): Attempting to create render state manager\n"
               "NI D3D Renderer: (Creation): Render state manager creation succeeded\n"
+              "NI D3D Renderer: (Creation): D3D device supports alpha blending\n"
               "NI D3D Renderer: (Creation): D3D device is true color (24-32 bits)\n"
               "NI D3D Renderer: (Creation): Renderer creation successful\n");
     EXPECT_EQ(m_renderer->ZBufferFormat().dwZBufferBitDepth, 16u);
-    // Device, lights, hardware and true colour (a 32-bit desktop).
-    EXPECT_EQ(m_renderer->CapabilityFlags(), 0x001u | 0x004u | 0x008u | 0x200u);
+    // Device, lights, hardware, alpha formats and true colour (a 32-bit desktop).
+    EXPECT_EQ(m_renderer->CapabilityFlags(), 0x001u | 0x004u | 0x008u | 0x040u | 0x200u);
     const size_t before = LogText().size();
     Drop();
     EXPECT_EQ(LogText().substr(before),

@@ -52,3 +52,19 @@ protected:
 
     NiDX7Renderer* m_renderer = nullptr;
 };
+
+#include <cstring>
+
+// One pixel of the renderer's current framebuffer as 0x00RRGGBB, read
+// through a screenshot of it; 0xDEADBEEF when none can be taken.
+inline uint32_t NiDX7ScreenPixel(NiRenderer* renderer, uint32_t x, uint32_t y)
+{
+    NiPixelRect r{x, x, y, y};
+    NiRefPtr<NiPixelData> shot = renderer->TakeScreenShot(&r);
+    if (shot == nullptr) {
+        return 0xDEADBEEF;
+    }
+    uint32_t value = 0;
+    std::memcpy(&value, shot->Pixels(), shot->BytesPerPixel() < 4 ? shot->BytesPerPixel() : 4);
+    return value & 0x00FFFFFF;
+}
