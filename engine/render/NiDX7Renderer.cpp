@@ -25,6 +25,7 @@
 #include "engine/render/NiDX7RenderState.h"
 #include "engine/render/NiDX7TextureData.h"
 #include "engine/render/NiDX7TextureManager.h"
+#include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/NiDX7VBManager.h"
 #include "engine/render/NiRenderedTexture.h"
 #include "engine/render/NiSourceTexture.h"
@@ -334,6 +335,19 @@ bool NiDX7Renderer::Initialise(NiDX7DrawDevice* device, const NiDX7DeviceDesc* r
     LoadCameraView(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f),
                    NiVec3(0.0f, 0.0f, 1.0f), frustum, port);
 
+    m_pkTexturePipeline.reset(NiDX7TexturePipeline::Create(m_pkDevice, caps, m_pkRenderState, m_pkTextureManager,
+                                                           m_pkDefaultTextureFormat, m_bHardware));
+    if (m_pkTexturePipeline == nullptr) {
+        return false;
+    }
+    if ((options & OPTION_NO_MULTITEXTURE) == 0) {
+        TraceMessage("(Creation): Attempting to initialize multitexturing");
+        m_pkTexturePipeline->Reanalyse();
+    }
+    // The default camera was loaded before the pipeline existed.
+    m_pkTexturePipeline->SetCameraFrame(m_kCameraFrame[0], m_kCameraFrame[1], m_kCameraFrame[2],
+                                        m_kCameraFrame[3].x, m_kCameraFrame[3].y, m_kCameraFrame[3].z);
+
     m_pkLightManager = std::make_unique<NiDX7LightManager>(m_pkDevice, caps);
     m_uiCaps |= CAPS_LIGHTS;
     if (m_pkTextureManager->SquareOnly()) {
@@ -462,6 +476,7 @@ NiDX7Renderer::~NiDX7Renderer()
     // Palettes outlive renderers; their device palettes must not.
     NiDX7TextureManager::PurgePaletteData(this);
     m_pkLightManager.reset();
+    m_pkTexturePipeline.reset();
     TraceMessage("(Shutdown): Destroying cached geometry data");
     EmptyGeometryCache();
     TraceMessage("(Shutdown): Finished destroying cached geometry data");
@@ -516,8 +531,10 @@ const NiPixelLayout* NiDX7Renderer::ChooseTextureFormat(const NiTextureFormatPre
 
 uint32_t NiDX7Renderer::QueryStateSupport(NiPropertyTable* table, NiEffectListSet* effects)
 {
-    (void)effects;
-    return m_pkRenderState != nullptr ? m_pkRenderState->ClassifyState(table) : 0;
+    if (m_pkRenderState == nullptr || m_pkTexturePipeline == nullptr) {
+        return 0;
+    }
+    return m_pkTexturePipeline->QuerySupport(table, effects) | m_pkRenderState->ClassifyState(table);
 }
 
 bool NiDX7Renderer::IsMirrored() const { return m_pkRenderState != nullptr && m_pkRenderState->Mirrored(); }
@@ -827,6 +844,8 @@ void NiDX7Renderer::StartFrame(NiCamera*)
     m_pkTextureManager->StartFrame();
     m_pkLightManager->StartFrame();
     m_pkRenderState->StartFrame();
+    m_pkTexturePipeline->ForgetEffectState();
+    m_pkTexturePipeline->StartFrame();
     if (SUCCEEDED(m_pkDevice->BeginScene())) {
         m_bInScene = true;
     }
@@ -915,6 +934,9 @@ bool NiDX7Renderer::LoadCameraView(const NiVec3& position, const NiVec3& directi
     m_kCameraFrame[1] = up;
     m_kCameraFrame[2] = right;
     m_kCameraFrame[3] = position;
+    if (m_pkTexturePipeline != nullptr) {
+        m_pkTexturePipeline->SetCameraFrame(direction, up, right, position.x, position.y, position.z);
+    }
 
     const float l = frustum.m_fLeft;
     const float r = frustum.m_fRight;
@@ -1093,29 +1115,13 @@ void NiDX7Renderer::SetWorld(const NiXform& world, const NiEnclosingSphere& boun
     m_kWorldBound = bound;
 }
 
-void NiDX7Renderer::SetUntexturedPass()
-{
-    // An empty stage reads as opaque black: the one untextured pass takes
-    // the lit vertex colour as it stands.
-    m_pkDevice->SetTexture(0, nullptr);
-    m_pkDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    m_pkDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    m_pkDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    m_pkDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    m_pkDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    m_pkDevice->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-}
-
-void NiDX7Renderer::Prepare()
+void NiDX7Renderer::Prepare(uint32_t sets, bool normals)
 {
     NiPropertyTable* table = CurrentPropertyTable();
     m_pkRenderState->ApplyPropertyState(table);
+    m_pkTexturePipeline->BuildPasses(table, CurrentEffectLists(), normals, sets);
     m_pkLightManager->ApplyLighting(CurrentEffectLists(), table != nullptr ? table->Texturing() : nullptr,
                                     table != nullptr ? table->VertexColor() : nullptr);
-    if (!m_bUntexturedPassSet) {
-        SetUntexturedPass();
-        m_bUntexturedPassSet = true;
-    }
 }
 
 bool NiDX7Renderer::IndicesFit(IDirect3DVertexBuffer7* buffer, uint32_t vertices, const uint16_t* indices,
@@ -1166,27 +1172,30 @@ void NiDX7Renderer::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t vertices, uint
     }
     sets = sets > NiDX7VBManager::kMaxTextureSets ? NiDX7VBManager::kMaxTextureSets : sets;
     ms_auiDrawCounters[3] = sets;
-    (void)normals;
-    Prepare();
+    Prepare(sets, normals);
     IDirect3DVertexBuffer7* buffer = ready != nullptr ? ready : GetVertexBuffer(data, skin);
     if (buffer == nullptr) {
         return;
     }
-    ms_auiDrawCounters[1] = 1;
-    if (indices != nullptr) {
-        // A buffer too small or an index past it is reported, and the draw
-        // skipped: the device would read past the buffer.
-        if (!IndicesFit(buffer, vertices, indices, indexCount, true)) {
-            return;
+    bool more = true;
+    while (more) {
+        more = m_pkTexturePipeline->SetupNextPass();
+        ++ms_auiDrawCounters[1];
+        if (indices != nullptr) {
+            // A buffer too small or an index past it is reported, and the draw
+            // skipped: the device would read past the buffer.
+            if (!IndicesFit(buffer, vertices, indices, indexCount, true)) {
+                return;
+            }
+            m_pkDevice->DrawIndexedPrimitiveVB(type, buffer, 0, vertices, indices, indexCount, 0);
+        } else {
+            D3DVERTEXBUFFERDESC desc{sizeof desc, 0, 0, 0};
+            buffer->GetVertexBufferDesc(&desc);
+            if (desc.dwNumVertices < vertices) {
+                return;
+            }
+            m_pkDevice->DrawPrimitiveVB(type, buffer, 0, vertices, 0);
         }
-        m_pkDevice->DrawIndexedPrimitiveVB(type, buffer, 0, vertices, indices, indexCount, 0);
-    } else {
-        D3DVERTEXBUFFERDESC desc{sizeof desc, 0, 0, 0};
-        buffer->GetVertexBufferDesc(&desc);
-        if (desc.dwNumVertices < vertices) {
-            return;
-        }
-        m_pkDevice->DrawPrimitiveVB(type, buffer, 0, vertices, 0);
     }
 }
 
@@ -1230,7 +1239,8 @@ void NiDX7Renderer::DrawTriStrips(NiTriStripsData* data, NiSkinInstance* skin, c
         return;
     }
     SetWorld(world, bound);
-    Prepare();
+    const uint32_t sets = data->TextureSetCount();
+    Prepare(sets > NiDX7VBManager::kMaxTextureSets ? NiDX7VBManager::kMaxTextureSets : sets, data->Normals() != nullptr);
     IDirect3DVertexBuffer7* buffer = GetVertexBuffer(data, skin);
     if (buffer == nullptr) {
         return;
@@ -1244,12 +1254,16 @@ void NiDX7Renderer::DrawTriStrips(NiTriStripsData* data, NiSkinInstance* skin, c
         return;
     }
     uint16_t* indices = const_cast<uint16_t*>(data->StripLists());
-    uint32_t offset = 0;
-    for (uint16_t s = 0; s < data->StripCount(); ++s) {
-        const uint16_t length = data->StripLengths()[s];
-        m_pkDevice->DrawIndexedPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, data->ActiveVertexCount(),
-                                           indices + offset, length, 0);
-        offset += length;
+    bool more = true;
+    while (more) {
+        more = m_pkTexturePipeline->SetupNextPass();
+        uint32_t offset = 0;
+        for (uint16_t s = 0; s < data->StripCount(); ++s) {
+            const uint16_t length = data->StripLengths()[s];
+            m_pkDevice->DrawIndexedPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, data->ActiveVertexCount(),
+                                               indices + offset, length, 0);
+            offset += length;
+        }
     }
 }
 
@@ -1279,7 +1293,8 @@ void NiDX7Renderer::DrawParticles(NiParticlesData* data, const NiXform& world, c
     }
     const uint32_t n = data->ActiveParticleCount();
     SetWorld(world, bound);
-    Prepare();
+    Prepare(1, data->Normals() != nullptr);
+    m_pkTexturePipeline->SetupNextPass();
     const float r = data->Radius();
     const NiVec3 d1 = m_kModelRight.Add(m_kModelUp).Scale(r);
     const NiVec3 d2 = m_kModelUp.Subtract(m_kModelRight).Scale(r);

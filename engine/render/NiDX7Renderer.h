@@ -24,6 +24,7 @@ class NiDX7Framebuffer;
 class NiDX7LightManager;
 class NiDX7RenderState;
 class NiDX7TextureManager;
+class NiDX7TexturePipeline;
 class NiDX7VBManager;
 class NiGeometryData;
 
@@ -172,6 +173,7 @@ public:
     NiDX7RenderState* RenderState() const { return m_pkRenderState; }
     NiDX7LightManager* LightManager() const { return m_pkLightManager.get(); }
     NiDX7TextureManager* TextureManager() const { return m_pkTextureManager; }
+    NiDX7TexturePipeline* TexturePipeline() const { return m_pkTexturePipeline.get(); }
     // A framebuffer about to be destroyed is no longer drawn into: the
     // default one becomes current again.
     void ForgetFramebuffer(NiDX7Framebuffer* framebuffer);
@@ -214,8 +216,7 @@ private:
                        NiGeometryData* data, NiSkinInstance* skin, IDirect3DVertexBuffer7* ready, uint32_t sets,
                        bool normals);
     // Applies the table's states and the lights and sets up the one pass.
-    void Prepare();
-    void SetUntexturedPass();
+    void Prepare(uint32_t sets, bool normals);
     // False (each fault reported, the mesh-error flag raised) when the buffer
     // holds fewer than `vertices` (checked when asked) or an index is past it.
     bool IndicesFit(IDirect3DVertexBuffer7* buffer, uint32_t vertices, const uint16_t* indices, uint32_t indexCount,
@@ -235,6 +236,7 @@ private:
     NiDX7RenderState* m_pkRenderState = nullptr;
     NiDX7TextureManager* m_pkTextureManager = nullptr;
     std::unique_ptr<NiDX7LightManager> m_pkLightManager;
+    std::unique_ptr<NiDX7TexturePipeline> m_pkTexturePipeline;
     std::unique_ptr<NiDX7VBManager> m_pkVBManager;
     std::unordered_map<uint32_t, GeometryRecord> m_kGeometry{37};
     NiVec3 m_kWorldRight{1.0f, 0.0f, 0.0f};
@@ -256,7 +258,6 @@ private:
     bool m_bInScene = false;
     DDBLTFX m_kBltFX{};
     bool m_bHardware = false;
-    bool m_bUntexturedPassSet = false;
     // The default camera's frame, handed to the texture pipeline when it exists.
     NiVec3 m_kCameraFrame[4];
     mutable char m_acDeviceName[128] = "";

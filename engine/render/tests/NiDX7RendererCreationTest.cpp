@@ -47,6 +47,17 @@ TEST_F(NiDX7RendererTest, CreationAndShutdownLeaveTheirLines)
               "NI D3D Renderer: (Creation): Texture manager creation succeeded\n"
               "NI D3D Renderer: (Creation): Attempting to create render state manager\n"
               "NI D3D Renderer: (Creation): Render state manager creation succeeded\n"
+              "NI D3D Renderer: (Creation): Attempting to create texture pipeline manager\n"
+              "NI D3D Renderer: (Creation): Texture pipeline manager creation succeeded\n"
+              "NI D3D Renderer: (Creation): Attempting to initialize multitexturing\n"
+              // Every layout of the ten has a probe and every pair validates in one
+              // pass: 4 combining operations x 10 x 10. The device has as many
+              // simultaneous textures as blend stages, so vertex-last is not tried.
+              "NI D3D Renderer: (Creation): Device supports vertex-firstsingle pass multitexturing: 400 modes\n"
+              "NI D3D Renderer: (Creation): Device supports more single-pass vertex-first than vertex-last modes\n"
+              "NI D3D Renderer: (Creation): Number of available single-pass multitexture modes: 400\n"
+              "NI D3D Renderer: (Creation): Number of available multi-pass multitexture modes: 0\n"
+              "NI D3D Renderer: (Creation): Number of available invalid multitexture modes: 0\n"
               "NI D3D Renderer: (Creation): D3D device supports alpha blending\n"
               "NI D3D Renderer: (Creation): D3D device is true color (24-32 bits)\n"
               "NI D3D Renderer: (Creation): Renderer creation successful\n");

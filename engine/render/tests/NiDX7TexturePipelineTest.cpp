@@ -285,19 +285,17 @@ TEST_F(NiDX7TexturePipelineTest, AnalysisTableEntries)
 
 TEST_F(NiDX7TexturePipelineTest, MissingSelectArg2FailsCreation)
 {
+    // The renderer makes its pipeline as it is created: without SELECTARG2 the
+    // renderer itself is refused, after the pipeline's lines.
     UseCaps([](D3DDEVICEDESC7& d) { d.dwTextureOpCaps &= ~D3DTEXOPCAPS_SELECTARG2; });
-    ASSERT_NE(Make(0), nullptr);
-    m_source = new NiFakeTextureSource(m_renderer);
-    D3DDEVICEDESC7 caps{};
-    m_renderer->Device()->GetCaps(&caps);
-    const size_t before = LogText().size();
-    EXPECT_EQ(NiDX7TexturePipeline::Create(m_renderer->Device(), caps, m_renderer->RenderState(), m_source,
-                                           m_renderer->DefaultTextureFormat(), false),
-              nullptr);
-    EXPECT_EQ(LogText().substr(before),
-              "NI D3D Renderer: (Creation): Attempting to create texture pipeline manager\n"
-              "NI D3D Renderer WARNING: (Creation): Device cannot support required SELECTARG2 mode\n"
-              "NI D3D Renderer ERROR: Creation failed: 3D Device cannot support required capabilities\n");
+    EXPECT_EQ(Make(0), nullptr);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("NI D3D Renderer: (Creation): Attempting to create texture pipeline manager\n"
+                       "NI D3D Renderer WARNING: (Creation): Device cannot support required SELECTARG2 mode\n"
+                       "NI D3D Renderer ERROR: Creation failed: 3D Device cannot support required capabilities\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Renderer creation successful"), std::string::npos);
     EXPECT_STREQ(NiDX7Renderer::LastErrorText(), "Creation failed: 3D Device cannot support required capabilities");
 }
 
@@ -955,8 +953,8 @@ TEST_F(NiDX7TexturePipelineTest, HoldsOneReferenceEachAndLetsGo)
 {
     ASSERT_NE(Build(), nullptr);
     NiDX7RenderState* state = m_renderer->RenderState();
-    // The renderer's and the pipeline's.
-    EXPECT_EQ(state->AddRef(), 3u);
+    // The renderer's, its own pipeline's and this pipeline's.
+    EXPECT_EQ(state->AddRef(), 4u);
     state->Release();
     EXPECT_EQ(m_source->AddRef(), 3u);
     m_source->Release();
@@ -967,7 +965,7 @@ TEST_F(NiDX7TexturePipelineTest, HoldsOneReferenceEachAndLetsGo)
     m_pipeline->SetupNextPass();
     delete m_pipeline;
     m_pipeline = nullptr;
-    EXPECT_EQ(state->AddRef(), 2u);
+    EXPECT_EQ(state->AddRef(), 3u);
     state->Release();
     EXPECT_EQ(m_source->AddRef(), 2u);
     m_source->Release();
