@@ -4,6 +4,7 @@
 
 #include "engine/core/NiSystem.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "platform/DxInput.h"
 #include "shell/app/AppCommandLine.h"
 #include "shell/app/AppFrameRateMeter.h"
@@ -69,12 +70,16 @@ NiAppBase::NiAppBase(const char* title, uint32_t width, uint32_t height, uint32_
       m_bFullScreen(fullScreenDepth != 0),
       m_uiFullScreenDepth(fullScreenDepth)
 {
+    // Textures read image files and convert layouts through the file translator.
+    NiImageTranslator::SetCurrent(new NiFileImageTranslator);
+    NiTexture::MipmapByDefault = false;
     ms_pkApplication = this;
     SetInputKeyboard(m_pkKeyboard.get());
 }
 
 NiAppBase::~NiAppBase()
 {
+    NiImageTranslator::SetCurrent(new NiImageTranslator);
     if (m_pkFrameRateMeter != nullptr) {
         m_pkFrameRateMeter->Release();
         delete m_pkFrameRateMeter;

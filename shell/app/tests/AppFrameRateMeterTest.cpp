@@ -5,6 +5,7 @@
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiTexturingProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "engine/render/tests/NiDX7RendererSupport.h"
 #include "platform/PlatTest.h"
 
@@ -309,8 +310,16 @@ TEST_F(AppFrameRateMeterTest, AttachAndDetachAddAndRemoveTheThreeQuads)
 // meter in red at 120 frames a second.
 class AppFrameRateMeterDrawTest : public NiDX7RendererTest {
 protected:
+    // The glyphs' RGBA pixels reach the device through the file translator,
+    // as the framework installs it.
+    void SetUp() override
+    {
+        NiImageTranslator::SetCurrent(new NiFileImageTranslator);
+        NiDX7RendererTest::SetUp();
+    }
     void TearDown() override
     {
+        NiImageTranslator::SetCurrent(new NiImageTranslator);
         if (m_meter != nullptr) {
             m_meter->DetachFrom(m_camera.Get());
             m_meter->Release();
@@ -340,8 +349,7 @@ protected:
     NiRefPtr<NiCamera> m_camera;
 };
 
-// Waits for textured drawing in the renderer.
-TEST_F(AppFrameRateMeterDrawTest, DISABLED_TheMeterAtOneHundredTwentyReadsOneTwoZero)
+TEST_F(AppFrameRateMeterDrawTest, TheMeterAtOneHundredTwentyReadsOneTwoZero)
 {
     MakeHeld(640, 640);
     m_renderer->SetClearColour(NiFloatRgb{0.0f, 0.0f, 1.0f});

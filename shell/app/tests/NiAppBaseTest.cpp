@@ -2,6 +2,7 @@
 
 #include "engine/render/NiDX7Framebuffer.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "shell/app/AppFrameRateMeter.h"
 #include "shell/input/InputSeams.h"
 #include "shell/tasks/BTaskWindows.h"
@@ -355,11 +356,17 @@ TEST_F(NiAppBaseTest, OptionsApplyInOrderAndOnlyTheFirstRendererTypeCounts)
 
 TEST_F(NiAppBaseTest, DeletingTheApplicationPutsBackTheSeamsDefaults)
 {
+    NiTexture::MipmapByDefault = true;
     auto* app = new TestApp;
     NiKeyboard* keyboard = &app->Keyboard();
     EXPECT_EQ(GetInputKeyboard(), keyboard);
+    // The file translator converts layouts, the plain one only copies alike ones.
+    EXPECT_NE(dynamic_cast<NiFileImageTranslator*>(NiImageTranslator::Current()), nullptr);
+    EXPECT_FALSE(NiTexture::MipmapByDefault);
     NiAppBase::ParseCommandLine("-full");
     delete app;
+    EXPECT_EQ(dynamic_cast<NiFileImageTranslator*>(NiImageTranslator::Current()), nullptr);
+    EXPECT_NE(NiImageTranslator::Current(), nullptr);
     EXPECT_EQ(NiAppBase::GetApplication(), nullptr);
     // The input library's own keyboard again (it may reuse the freed address).
     EXPECT_NE(GetInputKeyboard(), nullptr);
