@@ -29,6 +29,7 @@
 #include "engine/render/NiPixelData.h"
 #include "engine/render/NiPixelLayout.h"
 #include "engine/render/NiSourceTexture.h"
+#include "tools/vxshot/Shot.h"
 
 namespace {
 
@@ -391,41 +392,45 @@ NiRefPtr<NiNode> RenderDemoBuild()
     return world;
 }
 
-bool RenderDemoSave(NiNode* world, const std::string& path, std::string* error)
+namespace {
+
+bool SaveObject(NiObject* object, const std::string& path, std::string* error)
 {
     NiStream stream;
-    stream.AddRoot(world);
+    stream.AddRoot(object);
     bool written = false;
     {
         NiDiskStream file(path.c_str(), NiDiskStream::kWrite, NiDiskStream::kDefaultBufferSize);
         written = file.IsOk() && stream.WriteTo(&file) && file.Flush();
     }
     if (!written && error != nullptr) {
-        *error = path + ": cannot write the scene";
+        *error = path + ": cannot write the file";
     }
     return written;
+}
+
+}  // namespace
+
+bool RenderDemoSave(NiNode* world, const std::string& path, std::string* error)
+{
+    return SaveObject(world, path, error);
 }
 
 NiRefPtr<NiNode> RenderDemoLoad(const std::string& path, std::string* error)
 {
     NiStream stream;
-    if (!stream.ReadFile(path.c_str())) {
+    std::string why;
+    if (!ShotReadScene(path, stream, &why)) {
         if (error != nullptr) {
-            *error = path + ": " + NiStream::LastErrorText();
+            *error = why;
         }
         return nullptr;
     }
     NiRefPtr<NiNode> world =
         stream.TopLevelCount() > 0 ? NiKindCast<NiNode>(stream.TopLevelAt(0)) : static_cast<NiNode*>(nullptr);
-    if (world == nullptr) {
-        if (error != nullptr) {
-            *error = path + ": holds no node";
-        }
-        return nullptr;
+    if (world == nullptr && error != nullptr) {
+        *error = path + ": holds no node";
     }
-    world->Tick(0.0f);
-    world->RebuildPropertyTable();
-    world->RebuildEffectLists();
     return world;
 }
 
@@ -434,17 +439,7 @@ bool RenderDemoWriteBackdrop(const std::string& path, std::string* error)
     // Magenta-ish (200, 40, 160), unlike anything else in the frame.
     NiRefPtr<NiPixelData> backdrop =
         Pixels(kDemoBackdropWidth, kDemoBackdropHeight, [](uint32_t, uint32_t) { return 0xC828A0u; });
-    NiStream stream;
-    stream.AddRoot(backdrop.Get());
-    bool written = false;
-    {
-        NiDiskStream file(path.c_str(), NiDiskStream::kWrite, NiDiskStream::kDefaultBufferSize);
-        written = file.IsOk() && stream.WriteTo(&file) && file.Flush();
-    }
-    if (!written && error != nullptr) {
-        *error = path + ": cannot write the backdrop";
-    }
-    return written;
+    return SaveObject(backdrop.Get(), path, error);
 }
 
 RenderDemoRunner::RenderDemoRunner(NiNode* world, NiRenderer* renderer, const std::string& backdropFile)

@@ -150,22 +150,34 @@ bool ShotWritePng(const NiPixelData& shot, const std::string& path, std::string*
     return PlatWritePng(path, rgb.data(), shot.Width(), shot.Height(), 3, 0, error);
 }
 
+bool ShotReadScene(const std::string& scenePath, NiStream& stream, std::string* error)
+{
+    if (!stream.ReadFile(scenePath.c_str())) {
+        // The stream's texts name the file where they concern it.
+        const std::string why = NiStream::LastErrorText();
+        *error = why.find(scenePath) != std::string::npos ? why : scenePath + ": " + why;
+        return false;
+    }
+    for (uint32_t i = 0; i < stream.TopLevelCount(); ++i) {
+        if (NiAVObject* scene = NiKindCast<NiAVObject>(stream.TopLevelAt(i))) {
+            scene->Tick(0.0f);
+            scene->RebuildPropertyTable();
+            scene->RebuildEffectLists();
+        }
+    }
+    return true;
+}
+
 NiRefPtr<NiPixelData> ShotRenderFile(const std::string& scenePath, NiRenderer* renderer, std::string* error)
 {
     NiStream stream;
-    if (!stream.ReadFile(scenePath.c_str())) {
-        *error = scenePath + ": " + NiStream::LastErrorText();
+    if (!ShotReadScene(scenePath, stream, error)) {
         return nullptr;
     }
     NiRefPtr<NiNode> root;
     NiRefPtr<NiCamera> camera;
     for (uint32_t i = 0; i < stream.TopLevelCount(); ++i) {
         NiObject* object = stream.TopLevelAt(i);
-        if (NiAVObject* scene = NiKindCast<NiAVObject>(object)) {
-            scene->Tick(0.0f);
-            scene->RebuildPropertyTable();
-            scene->RebuildEffectLists();
-        }
         if (root == nullptr) {
             root = NiKindCast<NiNode>(object);
         }

@@ -12,6 +12,7 @@
 #include "engine/core/NiNode.h"
 #include "engine/core/NiRefPtr.h"
 #include "engine/core/NiRenderer.h"
+#include "engine/core/NiStream.h"
 #include "engine/render/NiPixelData.h"
 #include "platform/Win32.h"
 
@@ -36,6 +37,11 @@ NiRefPtr<NiCamera> ShotFramingCamera(NiAVObject* scene, float aspect);
 bool ShotToRgb(const NiPixelData& shot, std::vector<uint8_t>* rgb);
 // The frame as a PNG; false with the reason.
 bool ShotWritePng(const NiPixelData& shot, const std::string& path, std::string* error);
+
+// Reads a scene file into the stream and readies each top-level scene object
+// (ticked at time 0, its property tables and effect lists built); false with
+// the reason.
+bool ShotReadScene(const std::string& scenePath, NiStream& stream, std::string* error);
 
 // One frame of the file's first node on the renderer (cleared black, alpha
 // objects through an alpha accumulator) from the file's first camera, else
