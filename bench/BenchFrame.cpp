@@ -31,6 +31,7 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStrip.h"
+#include "bench/BenchGLTarget.h"
 #include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
 #include "platform/Win32Window.h"
@@ -225,9 +226,7 @@ struct Bench {
     std::vector<Batch> overlay;
     NiFrustum frustum;
     NiCamera* camera = nullptr;
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
-    GLuint depth = 0;
+    BenchGLTarget target;
     std::string problem;
     std::string folder;
 
@@ -282,29 +281,14 @@ struct Bench {
             }
             overlay.push_back(std::move(b));
         }
-        const DxGL& gl = DxGLApi();
-        gl.glGenFramebuffers(1, &framebuffer);
-        gl.glGenTextures(1, &colour);
-        gl.glBindTexture(GL_TEXTURE_2D, colour);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glGenRenderbuffers(1, &depth);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        target.Make(kWidth, kHeight);
         DxGLForgetState();
         return true;
     }
 
     void Close()
     {
-        if (framebuffer != 0) {
-            const DxGL& gl = DxGLApi();
-            gl.glDeleteFramebuffers(1, &framebuffer);
-            gl.glDeleteTextures(1, &colour);
-            gl.glDeleteRenderbuffers(1, &depth);
-        }
+        target.Drop();
         runner.reset();
         world = nullptr;
         renderer = nullptr;
@@ -335,7 +319,7 @@ struct Bench {
     void PlainFrame()
     {
         const DxGL& gl = DxGLApi();
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         gl.glViewport(0, 0, kWidth, kHeight);
         gl.glDisable(GL_SCISSOR_TEST);
         gl.glDisable(GL_CULL_FACE);

@@ -20,9 +20,9 @@
 
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/geometry/NiTriShape.h"
-#include "engine/render/tests/NiDX7RendererSupport.h"
 #include "tools/vxrenderdemo/RenderDemo.h"
 #include "tools/vxshot/Shot.h"
+#include "tools/vxshot/tests/ShotTestSupport.h"
 
 namespace {
 
@@ -112,17 +112,15 @@ const Region kTextured[] = {
      "shadow pass takes the spot's 180..184 to below half its lit twin (the 'spot-lit wall' row, right half)"},
 };
 
-class RenderDemoTest : public NiDX7RendererTest {
+class RenderDemoTest : public ShotRendererTest {
 protected:
     void SetUp() override
     {
-        NiDX7RendererTest::SetUp();
+        ShotRendererTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ShotRegisterClasses();
-        m_spRenderer = NiDX7Renderer::MakeRenderer(0, 0, 0, NiDX7Renderer::OPTION_ZBUFFER,
-                                                   Window(0, 0, kDemoWidth, kDemoHeight), nullptr, nullptr);
+        m_spRenderer = MakeShotRenderer(kDemoWidth, kDemoHeight);
         ASSERT_NE(m_spRenderer, nullptr);
         ASSERT_TRUE(RenderDemoWriteBackdrop("backdrop.nif", &m_error)) << m_error;
     }
@@ -131,7 +129,7 @@ protected:
         m_spRunner.reset();
         m_spWorld = nullptr;
         m_spRenderer = nullptr;
-        NiDX7RendererTest::TearDown();
+        ShotRendererTest::TearDown();
     }
     void Run(NiNode* world)
     {

@@ -9,23 +9,15 @@
 
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/geometry/NiTriShape.h"
-#include "engine/render/tests/NiDX7RendererSupport.h"
 #include "platform/testing/PlatPngRead.h"
 #include "tools/vxrenderdemo/RenderDemo.h"
 #include "tools/vxshot/Shot.h"
+#include "tools/vxshot/tests/ShotTestSupport.h"
 
 namespace {
 
-class ShotTest : public NiDX7RendererTest {
+class ShotTest : public ShotRendererTest {
 protected:
-    void SetUp() override
-    {
-        NiDX7RendererTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        ShotRegisterClasses();
-    }
     static int Shot(std::vector<std::string> args)
     {
         args.insert(args.begin(), "vxshot");
@@ -56,8 +48,7 @@ TEST_F(ShotTest, ThePictureHoldsExactlyTheScreenshotsPixels)
     EXPECT_EQ(NiDX7DrawDevice::LiveDeviceCount(), 0u);
 
     // The same frame again, on a renderer of the test's own.
-    NiRefPtr<NiRenderer> renderer = NiDX7Renderer::MakeRenderer(0, 0, 0, NiDX7Renderer::OPTION_ZBUFFER,
-                                                                Window(0, 0, 320, 240), nullptr, nullptr);
+    NiRefPtr<NiRenderer> renderer = MakeShotRenderer(320, 240);
     ASSERT_NE(renderer, nullptr);
     NiRefPtr<NiPixelData> shot = ShotRenderFile("demo.nif", renderer.Get(), &error);
     ASSERT_NE(shot, nullptr) << error;
