@@ -267,8 +267,9 @@ TEST_F(RenderDemoTest, NothingOfTheStandInIsLeftWhenTheDemoEnds)
 }
 
 // The device calls of drawing the textured box alone, in order, as the
-// texture pipeline prescribes them: states, lights, the two stages of base
-// and dark map, the textures bound, the draw. Waits for textured drawing.
+// renderer and its texture pipeline prescribe them: states, lights, the two
+// stages of base and dark map, the textures bound, the draw. Waits for
+// textured drawing.
 TEST_F(RenderDemoTest, DISABLED_DrawingTheTexturedBoxMakesThePrescribedCalls)
 {
     NiRefPtr<NiNode> world = RenderDemoBuild();
@@ -285,23 +286,25 @@ TEST_F(RenderDemoTest, DISABLED_DrawingTheTexturedBoxMakesThePrescribedCalls)
     m_spRenderer->EndFrame();
     // Each line is the start of one recorded call, in order; calls in between
     // that the list does not name are allowed.
-    // In the recorder's numbers: transform 1 WORLD; render state 137
-    // LIGHTING; stage states 1 COLOROP, 2 COLORARG1, 3 COLORARG2; operation 4
-    // MODULATE; arguments 0 DIFFUSE, 1 CURRENT, 2 TEXTURE; primitive 4
+    // The world transform; the material (the frame ended on the unlit
+    // overlay, so another one is current); lighting back on with the sun; one
+    // pass of two textures, base then dark map (same clamp modes, no detail
+    // map): stage 1's ALPHAOP SELECTARG2 (it was disabled), its COLOROP the
+    // dark map's combining operation MODULATE, both textures, then stage 0's
+    // apply-mode operation MODULATE; the indexed draw. In the recorder's
+    // numbers: transform 1 WORLD; render state 137 LIGHTING; stage states 1
+    // COLOROP, 4 ALPHAOP; operations 3 SELECTARG2, 4 MODULATE; primitive 4
     // TRIANGLELIST over the box's 24 vertices and 36 indices.
     const char* golden[] = {
         "IDirect3DDevice7::SetTransform(1)",
         "IDirect3DDevice7::SetMaterial()",
         "IDirect3DDevice7::SetRenderState(137, 0x1)",
         "IDirect3DDevice7::LightEnable(",
-        "IDirect3DDevice7::SetTexture(0, surface)",
-        "IDirect3DDevice7::SetTextureStageState(0, 1, 0x4)",
-        "IDirect3DDevice7::SetTextureStageState(0, 2, 0x2)",
-        "IDirect3DDevice7::SetTextureStageState(0, 3, 0x0)",
-        "IDirect3DDevice7::SetTexture(1, surface)",
+        "IDirect3DDevice7::SetTextureStageState(1, 4, 0x3)",
         "IDirect3DDevice7::SetTextureStageState(1, 1, 0x4)",
-        "IDirect3DDevice7::SetTextureStageState(1, 2, 0x2)",
-        "IDirect3DDevice7::SetTextureStageState(1, 3, 0x1)",
+        "IDirect3DDevice7::SetTexture(0, surface)",
+        "IDirect3DDevice7::SetTexture(1, surface)",
+        "IDirect3DDevice7::SetTextureStageState(0, 1, 0x4)",
         "IDirect3DDevice7::DrawIndexedPrimitiveVB(4, 0, 24, 36, 0x0)",
     };
     const std::vector<std::string>& lines = PlatRecorderLines();
