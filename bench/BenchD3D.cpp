@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGLTarget.h"
 #include "platform/DxD3D.h"
 #include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
@@ -40,9 +41,7 @@ struct Scene {
     std::vector<Vertex> triangles;
     HWND window = nullptr;
     // Plain GL's own objects.
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
-    GLuint depth = 0;
+    BenchGLTarget glTarget;
     GLuint glTextures[kTextures]{};
     std::string problem;
 
@@ -113,16 +112,7 @@ struct Scene {
         device->LightEnable(0, TRUE);
         device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
         // Plain GL: a framebuffer of the same size, the same light.
-        gl.glGenFramebuffers(1, &framebuffer);
-        gl.glGenTextures(1, &colour);
-        gl.glBindTexture(GL_TEXTURE_2D, colour);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glGenRenderbuffers(1, &depth);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glTarget.Make(kSize, kSize);
         return true;
     }
 
@@ -130,9 +120,7 @@ struct Scene {
     {
         if (device != nullptr) {
             const DxGL& gl = DxGLApi();
-            gl.glDeleteFramebuffers(1, &framebuffer);
-            gl.glDeleteTextures(1, &colour);
-            gl.glDeleteRenderbuffers(1, &depth);
+            glTarget.Drop();
             gl.glDeleteTextures(kTextures, glTextures);
             device->Release();
         }
@@ -168,7 +156,7 @@ struct Scene {
     void PlainFrame()
     {
         const DxGL& gl = DxGLApi();
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, glTarget.framebuffer);
         gl.glViewport(0, 0, kSize, kSize);
         gl.glDisable(GL_SCISSOR_TEST);
         gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

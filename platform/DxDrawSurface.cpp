@@ -554,13 +554,14 @@ HRESULT DxSurface::Restore()
     return DxCall(
         "IDirectDrawSurface7::Restore", [] { return std::string(); },
         [&]() -> HRESULT {
-            // Restoring any member brings the whole complex surface back.
+            // Restoring any member brings the whole complex surface back. Its
+            // memory and GL copy outlived the loss, so nothing is marked
+            // changed: that would send the memory's older picture over what a
+            // device has drawn since (a clear right after the restore).
             DxSurface* root = m_root != nullptr ? m_root : this;
             root->m_lost = false;
-            root->Touch();
             for (DxSurface* member : root->m_members) {
                 member->m_lost = false;
-                member->Touch();
             }
             return DD_OK;
         });

@@ -7,13 +7,13 @@
 #include <imgui.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdlrenderer.h>
-#include <png.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 
 #include "platform/PlatKeys.h"
+#include "platform/PlatPng.h"
 #include "platform/PlatTest.h"
 #include "platform/Win32Dialog.h"
 #include "platform/ui/UiResources.h"
@@ -589,48 +589,15 @@ void UiViewPump(PlatDlgDialog& top)
     SDL_Delay(16);
 }
 
-namespace {
-// Nothing here is changed after setjmp, so libpng's longjmp on an error is safe.
-bool WritePngRows(png_structp png, png_infop info, FILE* f, const UiPixels& pixels)
-{
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // 0xAABBGGRR in memory on a little-endian machine is R, G, B, A.
-    for (int32_t y = 0; y < pixels.height; ++y) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(&pixels.rgba[static_cast<size_t>(y) * pixels.width]));
-    }
-    png_write_end(png, nullptr);
-    return true;
-}
-}  // namespace
-
 bool UiWritePng(const std::string& path, const UiPixels& pixels)
 {
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.rgba.size() != static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height)) {
         return false;
     }
-    const std::string temp = path + ".part";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr && WritePngRows(png, info, f, pixels);
-    png_destroy_write_struct(&png, &info);
-    ok = std::fclose(f) == 0 && ok;
-    // The picture appears whole or not at all.
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // 0xAABBGGRR in memory on a little-endian machine is R, G, B, A.
+    return PlatWritePng(path, reinterpret_cast<const uint8_t*>(pixels.rgba.data()),
+                        static_cast<uint32_t>(pixels.width), static_cast<uint32_t>(pixels.height), 4, 0, nullptr);
 }
 
 bool UiRenderStatusBar(const PlatStatusBar& bar, int32_t width, int32_t height, int32_t barHeight, UiPixels* pixels)

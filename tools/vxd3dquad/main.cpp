@@ -5,7 +5,6 @@
 // --check reads the last frame back and exits non-zero unless the middle
 // shows the lit texture and a corner the clear colour.
 #include <SDL.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "platform/DxD3D.h"
 #include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
+#include "platform/PlatPng.h"
 #include "platform/Win32Window.h"
 
 namespace {
@@ -109,27 +109,12 @@ bool ReadRgb(IDirectDrawSurface7* s, std::vector<uint8_t>* rgb)
 
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, DWORD width, DWORD height)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    std::string error;
+    if (!PlatWritePng(path, rgb.data(), width, height, 3, 0, &error)) {
+        std::fprintf(stderr, "vxd3dquad: %s\n", error.c_str());
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (DWORD y = 0; y < height; ++y) {
-        png_write_row(png, &rgb[size_t(y) * width * 3]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return true;
 }
 
 int Run(const Options& o)

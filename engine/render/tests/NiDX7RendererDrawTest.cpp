@@ -6,6 +6,7 @@
 
 #include "engine/core/NiAmbientLight.h"
 #include "engine/core/NiEffectListSet.h"
+#include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiStencilProperty.h"
@@ -571,6 +572,44 @@ TEST_F(NiDX7RendererDrawTest, PackingFillsTheBufferCounters)
         EXPECT_EQ(k[i], refilled[i]) << "refill, counter " << i;
     }
     m_renderer->EndFrame();
+}
+
+}  // namespace
+
+namespace {
+
+// Waits for the Direct3D stand-in's fix: a shape lit by its material, drawn
+// after one lit by its vertex colours, does not show its material's colour.
+TEST_F(NiDX7RendererDrawTest, DISABLED_AMaterialLitShapeAfterAVertexLitOneKeepsItsMaterial)
+{
+    Begin();
+    NiRefPtr<NiTriShapeData> left = Quad(-5.0f, 0.0f, 5.0f, kRed);
+    m_renderer->DrawTriShape(left.Get(), nullptr, m_identity, m_bound);
+    // No vertex-colour property and no vertex colours: the white ambient
+    // light on a material of ambient (0, 0, 1) gives blue.
+    NiRefPtr<NiPropertyTable> plain = new NiPropertyTable;
+    NiMaterialProperty* blue = new NiMaterialProperty;
+    blue->SetAmbient(NiFloatRgb(0.0f, 0.0f, 1.0f));
+    blue->SetDiffuse(NiFloatRgb(0.0f, 0.0f, 0.0f));
+    plain->PutProperty(blue);
+    NiStencilProperty* both = new NiStencilProperty;
+    both->SetDrawingMode(NiStencilProperty::DRAW_BOTH);
+    plain->PutProperty(both);
+    m_renderer->SetCurrentPropertyTable(plain.Get());
+    NiVec3* p = new NiVec3[4]{{0, -5, 5}, {5, -5, 5}, {5, 5, 5}, {0, 5, 5}};
+    NiRefPtr<NiTriShapeData> right =
+        new NiTriShapeData(4, p, nullptr, nullptr, nullptr, 2, new uint16_t[6]{0, 1, 2, 0, 2, 3});
+    PlatRecorderStart();
+    m_renderer->DrawTriShape(right.Get(), nullptr, m_identity, m_bound);
+    PlatRecorderStop();
+    m_renderer->EndFrame();
+    // The renderer sends the new material and the material sources back to
+    // MATERIAL; the stand-in draws with the material of before the
+    // vertex-lit draw instead (grey 0.5, the default material's ambient).
+    EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::SetMaterial()"), 1u);
+    EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::SetRenderState(147, 0x0)"), 1u);
+    EXPECT_EQ(Pixel(8, 24), 0xFF0000u);
+    EXPECT_EQ(Pixel(56, 24), 0x0000FFu);
 }
 
 }  // namespace
