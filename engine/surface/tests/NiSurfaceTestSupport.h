@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/surface/NiBezierCylinder.h"
 #include "engine/surface/NiBezierRectangle2.h"
 #include "engine/surface/NiBezierRectangle3.h"
 #include "engine/surface/NiBezierTriangle2.h"
@@ -74,6 +75,30 @@ private:
         return block;
     }
 };
+
+// A cylinder given its two curves (the first d + 1 points, then the second's)
+// and k interior rows, tessellated at the level by the chosen scheme.
+template <class C = NiBezierCylinder>
+class OpenCylinder : public Open<C> {
+public:
+    void Curves(const std::vector<NiVec3>& points, uint8_t rows, uint8_t level, bool adaptive,
+                const std::vector<NiVec2>& textures = {}, const std::vector<NiFloatRgba>& colours = {})
+    {
+        this->SetDegreeField(uint16_t(points.size() / 2 - 1));
+        this->SetInteriorRowCount(rows);
+        this->BuildTables();
+        const uint16_t flags = this->Flags();
+        this->SetFlags(uint16_t(adaptive ? (flags | NiBezierPatch::kAdaptiveFlag) : (flags & ~NiBezierPatch::kAdaptiveFlag)));
+        this->Give(points, textures, colours, level);
+    }
+};
+
+// The two curves (0, 0, 0), (0.5, 0, h), (1, 0, 0) and the same moved by (0, 1, 0).
+inline std::vector<NiVec3> ArchCurves(float h)
+{
+    return {NiVec3(0, 0, 0), NiVec3(0.5f, 0, h), NiVec3(1, 0, 0),
+            NiVec3(0, 1, 0), NiVec3(0.5f, 1, h), NiVec3(1, 1, 0)};
+}
 
 // A triangle net of degree d at (i/d, j/d, 0), in control-point order, with the
 // points of the listed indices raised to z = 1.
