@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/NiNode.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
 #include "engine/surface/NiBezierCylinder.h"
+#include "engine/surface/NiBezierMesh.h"
 #include "engine/surface/NiBezierRectangle2.h"
 #include "engine/surface/NiBezierRectangle3.h"
 #include "engine/surface/NiBezierTriangle2.h"
@@ -150,4 +154,44 @@ inline bool AllCounterClockwise(const NiBezierPatch& patch)
 inline bool Near(const NiVec3& a, const NiVec3& b, float tolerance = 1e-4f)
 {
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
+}
+
+// One bone weighting each of n points fully, skin and bind transforms identity:
+// with the root at the origin the skin carries a point p to p + the bone's
+// translate.
+inline NiRefPtr<NiSkinInstance> OneBoneSkin(NiNode* root, NiNode* bone, uint32_t n)
+{
+    NiSkinData::BoneData record;
+    record.m_kBound = NiEnclosingSphere(NiVec3(0, 0, 0), 1.0f);
+    for (uint32_t v = 0; v < n; ++v) {
+        record.m_kWeights.push_back({uint16_t(v), 1.0f});
+    }
+    NiRefPtr<NiSkinData> data = new NiSkinData;
+    data->SetBones({record});
+    NiAVObject* bones[] = {bone};
+    return new NiSkinInstance(data.Get(), root, bones);
+}
+
+// A mesh over the points (the first 9 the quadratic rectangle net) at the level,
+// maximum 3: an indexed rectangle over points 0..8 and an indexed triangle over
+// the net's lower-left half (0, 1, 2, 3, 4, 6), its arrays shared.
+inline NiRefPtr<NiBezierMesh> NetMesh(const std::vector<NiVec3>& points, uint8_t level,
+                                      const std::vector<NiVec2>& textures = {},
+                                      const std::vector<NiFloatRgba>& colours = {})
+{
+    NiRefPtr<NiBezierMesh> mesh = new NiBezierMesh;
+    mesh->SetControlData(uint16_t(points.size()), points.data(), textures.empty() ? nullptr : textures.data(),
+                         colours.empty() ? nullptr : colours.data());
+    mesh->SetMaxTessellationLevel(3);
+    auto* rectangle = new Open<NiBezierRectangle2>;
+    rectangle->GiveIndices({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    rectangle->SetDegreeField(2);
+    auto* triangle = new Open<NiBezierTriangle2>;
+    triangle->GiveIndices({0, 1, 2, 3, 4, 6});
+    triangle->SetDegreeField(2);
+    mesh->AddChild(rectangle);
+    mesh->AddChild(triangle);
+    mesh->SetTessellationLevel(level);
+    mesh->ShareControlArrays();
+    return mesh;
 }
