@@ -43,11 +43,7 @@ NiVec3* NiBezierMorpherController::OutputVertices(uint32_t& count)
 
 void NiBezierMorpherController::PrepareForDisplay()
 {
-    if (!m_bBlendPending) {
-        return;
-    }
-    ClearBlendPending();
-    if (!BlendTargets(MapToKeyTime(m_fRecordedTime))) {
+    if (!BlendPendingTargets()) {
         return;
     }
     // A blend happened, so the target is a mesh.

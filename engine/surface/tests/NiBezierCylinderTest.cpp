@@ -327,13 +327,7 @@ TEST_F(NiBezierCylinderTest, EachMalformedCylinderFailsItsLoadCleanly)
         {"cylinder-five-points.nif", "has 5 control points, not 4",
          [](NifBytes& b) { CylinderRecord(b, 1, 5, false, 0, 0); }},
     };
-    for (const MalformedRecord& m : cases) {
-        const std::vector<uint8_t> bytes = OneRecord(m.record);
-        EXPECT_TRUE(FixtureMatches(m.fixture, bytes)) << m.fixture;
-        EXPECT_FALSE(Load(bytes)) << m.fixture;
-        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << m.fixture;
-        EXPECT_NE(std::strstr(NiStream::LastErrorText(), m.error), nullptr) << NiStream::LastErrorText();
-    }
+    ExpectEachRecordRefused(cases);
     // A file that ends before the row count.
     std::vector<uint8_t> cut = OneRecord([](NifBytes& b) { CylinderRecord(b, 1, 4, false, 0, 0); });
     cut.resize(cut.size() - 9);

@@ -300,13 +300,7 @@ TEST_F(NiBezierMeshTest, EachMalformedMeshFailsItsLoadCleanly)
              b.U16(3).U16(0);
          }},
     };
-    for (const MalformedRecord& m : cases) {
-        const std::vector<uint8_t> bytes = OneRecord(m.record);
-        EXPECT_TRUE(FixtureMatches(m.fixture, bytes)) << m.fixture;
-        EXPECT_FALSE(Load(bytes)) << m.fixture;
-        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << m.fixture;
-        EXPECT_NE(std::strstr(NiStream::LastErrorText(), m.error), nullptr) << NiStream::LastErrorText();
-    }
+    ExpectEachRecordRefused(cases);
     // A mesh of 3 points whose indexed child names point 3.
     NifBytes b;
     b.Header(2);

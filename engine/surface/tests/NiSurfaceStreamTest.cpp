@@ -259,13 +259,7 @@ TEST_F(NiSurfaceStreamTest, AStoredLevelAboveTheMaximumIsClamped)
 
 TEST_F(NiSurfaceStreamTest, EachMalformedRecordFailsItsLoadCleanly)
 {
-    for (const Malformed& m : MalformedCases()) {
-        const std::vector<uint8_t> bytes = OneRecord(m.record);
-        EXPECT_TRUE(FixtureMatches(m.fixture, bytes)) << m.fixture;
-        EXPECT_FALSE(Load(bytes)) << m.fixture;
-        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << m.fixture;
-        EXPECT_NE(std::strstr(NiStream::LastErrorText(), m.error), nullptr) << NiStream::LastErrorText();
-    }
+    ExpectEachRecordRefused(MalformedCases());
 }
 
 TEST_F(NiSurfaceStreamTest, AnIndexPastTheMeshArraysTakesNoneAndDrawsNothing)

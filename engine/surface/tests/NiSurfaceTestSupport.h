@@ -3,11 +3,16 @@
 // whose worked points the tests check.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/NiNode.h"
+#include "engine/core/tests/NiSceneTestClasses.h"
+#include "engine/geometry/tests/NiGeometryLoad.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/surface/NiBezierCylinder.h"
@@ -194,4 +199,17 @@ inline NiRefPtr<NiBezierMesh> NetMesh(const std::vector<NiVec3>& points, uint8_t
     mesh->SetTessellationLevel(level);
     mesh->ShareControlArrays();
     return mesh;
+}
+
+// Each record, alone in a file, matches its kept fixture and fails its load as a
+// bad record whose error text holds the case's.
+inline void ExpectEachRecordRefused(const std::vector<MalformedRecord>& cases)
+{
+    for (const MalformedRecord& m : cases) {
+        const std::vector<uint8_t> bytes = OneRecord(m.record);
+        EXPECT_TRUE(FixtureMatches(m.fixture, bytes)) << m.fixture;
+        EXPECT_FALSE(Load(bytes)) << m.fixture;
+        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << m.fixture;
+        EXPECT_NE(std::strstr(NiStream::LastErrorText(), m.error), nullptr) << NiStream::LastErrorText();
+    }
 }
