@@ -84,15 +84,15 @@ void NiBezierMesh::SetControlData(uint16_t n, const NiVec3* points, const NiVec2
     MakeBindCopy();
 }
 
-bool NiBezierMesh::RecordsFit(uint32_t records, const uint16_t* indices) const
+bool NiBezierMesh::RecordsFit(uint32_t records, const uint16_t* indices, uint32_t indexCount) const
 {
-    return 3u * records <= m_usControlPoints && IndicesBelow(indices, 4u * records, m_usControlPoints);
+    return 3u * records <= m_usControlPoints && IndicesBelow(indices, indexCount, m_usControlPoints);
 }
 
 bool NiBezierMesh::AddDerivedRecord(uint16_t e0, uint16_t e1, uint16_t e2, uint16_t e3)
 {
     const uint16_t record[4] = {e0, e1, e2, e3};
-    if (!RecordsFit(m_usDerivedRecords + 1u, record)) {
+    if (!RecordsFit(m_usDerivedRecords + 1u, record, 4)) {
         return false;
     }
     for (uint16_t e : record) {
@@ -144,7 +144,7 @@ void NiBezierMesh::UpdateDerivedPoints()
     const uint32_t n = m_usControlPoints;
     const uint32_t r = m_usDerivedRecords;
     // Records are checked when they are added or read; this keeps the writes inside.
-    if (r == 0 || !m_pkControlPoints || !RecordsFit(r, m_pkDerived->Block())) {
+    if (r == 0 || !m_pkControlPoints || !RecordsFit(r, m_pkDerived->Block(), 4 * r)) {
         return;
     }
     for (uint32_t k = 0; k < r; ++k) {
@@ -248,7 +248,7 @@ bool NiBezierMesh::ReadFromStream(NiStream& stream)
         return stream.FailRecord("NiBezierMesh has %u derived-point records for %u control points", unsigned(r),
                                  unsigned(n));
     }
-    if (!RecordsFit(r, indices.get())) {
+    if (!RecordsFit(r, indices.get(), 4u * r)) {
         return stream.FailRecord("NiBezierMesh has a derived-point index not below %u", unsigned(n));
     }
     m_pkDerived = std::make_unique<NiPatchArray<uint16_t>>(4u * r);

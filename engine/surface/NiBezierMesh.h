@@ -110,8 +110,8 @@ public:
 private:
     template <class Op>
     void ForEachPatch(Op op);
-    // The records fit: 3r <= n and every index below n.
-    bool RecordsFit(uint32_t records, const uint16_t* indices) const;
+    // r records fit: 3r <= n, and every one of the indices is below n.
+    bool RecordsFit(uint32_t records, const uint16_t* indices, uint32_t indexCount) const;
     void MakeBindCopy();
 
     uint16_t m_usControlPoints = 0;

@@ -93,7 +93,17 @@ protected:
         uint16_t* list = new uint16_t[6]{0, 1, 2, 0, 2, 3};
         return new NiTriShapeData(4, p, nullptr, c, nullptr, 2, list);
     }
-    uint32_t Pixel(uint32_t x, uint32_t y) { return ScreenPixel(x, y); }
+    uint32_t Pixel(uint32_t x, uint32_t y)
+    {
+        NiPixelRect r{x, x, y, y};
+        NiRefPtr<NiPixelData> shot = m_renderer->TakeScreenShot(&r);
+        if (shot == nullptr) {
+            return 0xDEADBEEF;
+        }
+        uint32_t value = 0;
+        std::memcpy(&value, shot->Pixels(), shot->BytesPerPixel() < 4 ? shot->BytesPerPixel() : 4);
+        return value & 0x00FFFFFF;
+    }
     // Whether any pixel of the inclusive region shows the colour.
     bool RegionShows(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1, uint32_t colour)
     {

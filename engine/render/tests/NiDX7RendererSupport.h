@@ -4,11 +4,9 @@
 #pragma once
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "engine/render/NiDX7Renderer.h"
-#include "engine/render/NiPixelData.h"
 #include "engine/render/tests/NiDX7TestSupport.h"
 
 class NiDX7RendererTest : public NiDX7Test {
@@ -43,18 +41,6 @@ protected:
     {
         delete m_renderer;
         m_renderer = nullptr;
-    }
-    // The colour (0xRRGGBB) of one pixel of the frame.
-    uint32_t ScreenPixel(uint32_t x, uint32_t y)
-    {
-        NiPixelRect r{x, x, y, y};
-        NiRefPtr<NiPixelData> shot = m_renderer->TakeScreenShot(&r);
-        if (shot == nullptr) {
-            return 0xDEADBEEF;
-        }
-        uint32_t value = 0;
-        std::memcpy(&value, shot->Pixels(), shot->BytesPerPixel() < 4 ? shot->BytesPerPixel() : 4);
-        return value & 0x00FFFFFF;
     }
     // The machine with one primary driver whose only hardware device has the
     // given z and texture formats.

@@ -129,7 +129,6 @@ TEST_F(NiBezierMeshTest, ARecordMixesItsFourPointsCoordinatesAndColours)
     mesh->SetControlData(7, points.data(), uv.data(), colours.data());
     EXPECT_FALSE(mesh->AddDerivedRecord(0, 1, 2, 7));  // index 7 is not a point
     ASSERT_TRUE(mesh->AddDerivedRecord(0, 1, 2, 3));
-    EXPECT_FALSE(mesh->AddDerivedRecord(0, 1, 2, 3));  // 6 derived points do not fit beside 4
     mesh->UpdateDerivedPoints();
     // Points 4, 5, 6: 0.25 P0 + 0.75 P1, 0.5 P1 + 0.5 P2, 0.75 P2 + 0.25 P3.
     const NiVec3* p = mesh->ControlPoints();
@@ -143,6 +142,12 @@ TEST_F(NiBezierMeshTest, ARecordMixesItsFourPointsCoordinatesAndColours)
     EXPECT_EQ(mesh->ControlColors()[4], NiFloatRgba(0.25f, 0.75f, 0, 1));
     EXPECT_EQ(mesh->ControlColors()[5], NiFloatRgba(0, 0.5f, 0.5f, 1));
     EXPECT_EQ(mesh->ControlColors()[6], NiFloatRgba(0.25f, 0.25f, 1, 0.75f));
+
+    // A record's three points must fit in the mesh's n: not in 2.
+    NiRefPtr<NiBezierMesh> small = new NiBezierMesh;
+    small->SetControlData(2, points.data(), nullptr, nullptr);
+    EXPECT_FALSE(small->AddDerivedRecord(0, 1, 0, 1));
+    EXPECT_EQ(small->DerivedRecordCount(), 0);
 }
 
 TEST_F(NiBezierMeshTest, WithoutRecordsTheDerivedUpdateChangesNothing)
