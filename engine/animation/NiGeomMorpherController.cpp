@@ -20,11 +20,7 @@ NiVec3* NiGeomMorpherController::OutputVertices(uint32_t& count)
 
 void NiGeomMorpherController::PrepareForDisplay()
 {
-    if (!m_bBlendPending) {
-        return;
-    }
-    ClearBlendPending();
-    if (!BlendTargets(MapToKeyTime(m_fRecordedTime))) {
+    if (!BlendPendingTargets()) {
         return;
     }
     // A blend happened, so the target is geometry with model data.

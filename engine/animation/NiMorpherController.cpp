@@ -53,6 +53,15 @@ bool NiMorpherController::BlendTargets(float keyTime)
     return true;
 }
 
+bool NiMorpherController::BlendPendingTargets()
+{
+    if (!m_bBlendPending) {
+        return false;
+    }
+    ClearBlendPending();
+    return BlendTargets(MapToKeyTime(m_fRecordedTime));
+}
+
 bool NiMorpherController::ReadFromStream(NiStream& stream)
 {
     if (!NiTimeController::ReadFromStream(stream) || !stream.ReadLinkId()) {

@@ -57,6 +57,9 @@ protected:
     // The base members, the same data and the flags; nothing pending.
     void CopyInto(NiMorpherController* copy);
     void ClearBlendPending() { m_bBlendPending = false; }
+    // The before-display step of every morpher: a pending blend, at the recorded
+    // time mapped to key time, clears the pending flag; true when targets were blended.
+    bool BlendPendingTargets();
 
     NiRefPtr<NiMorphData> m_spData;
     uint16_t m_usMorphFlags = 0;

@@ -134,6 +134,8 @@ public:
     // textureEntries; otherwise the patch takes no arrays and draws nothing.
     void SetSharedControlArrays(const NiVec3* points, const NiVec2* textures, const NiFloatRgba* colours,
                                 uint32_t pointCount, uint32_t textureEntries);
+    // A mesh with coordinates makes its patches read one set.
+    void SetTextureSetCount(uint16_t sets) { m_usTextureSets = sets; }
     // A changed flag rebuilds the mesh at the current level with the other scheme.
     void SetAdaptive(bool on);
     // Rebuilds the output at the level (kept to the class maximum) and hands it to

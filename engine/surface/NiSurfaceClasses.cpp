@@ -1,5 +1,8 @@
 #include "engine/surface/NiSurfaceClasses.h"
 
+#include "engine/surface/NiBezierCylinder.h"
+#include "engine/surface/NiBezierMesh.h"
+#include "engine/surface/NiBezierMorpherController.h"
 #include "engine/surface/NiBezierRectangle2.h"
 #include "engine/surface/NiBezierRectangle3.h"
 #include "engine/surface/NiBezierTriangle2.h"
@@ -15,6 +18,9 @@ const NiStreamClass kClasses[] = {
     {"NiBezierTriangle4", &NiBezierTriangle4::CreateFromStream},
     {"NiBezierRectangle2", &NiBezierRectangle2::CreateFromStream},
     {"NiBezierRectangle3", &NiBezierRectangle3::CreateFromStream},
+    {"NiBezierCylinder", &NiBezierCylinder::CreateFromStream},
+    {"NiBezierMesh", &NiBezierMesh::CreateFromStream},
+    {"NiBezierMorpherController", &NiBezierMorpherController::CreateFromStream},
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/animation/NiAnimationClasses.h"
+#include "engine/animation/NiMorphData.h"
 #include "engine/core/NiCoreClasses.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiSceneGraphClasses.h"
@@ -14,6 +16,7 @@
 #include "engine/core/tests/NiSceneTestClasses.h"
 #include "engine/geometry/NiGeometryClasses.h"
 #include "engine/geometry/tests/NiGeometryLoad.h"
+#include "engine/surface/NiBezierMorpherController.h"
 #include "engine/surface/NiSurfaceClasses.h"
 #include "engine/surface/tests/NiSurfaceTestSupport.h"
 
@@ -26,6 +29,7 @@ protected:
         NiRegisterCoreClasses();
         NiRegisterSceneGraphClasses();
         NiRegisterGeometryClasses();
+        NiRegisterAnimationClasses();
         NiRegisterSurfaceClasses();
     }
 };
@@ -81,6 +85,30 @@ NiRefPtr<NiNode> EverySurfaceClass()
         root->AddChild(MakeVariant<NiBezierRectangle2>(RectangleNet(2, {4}), variant, 1, flags));
         root->AddChild(MakeVariant<NiBezierRectangle3>(RectangleNet(3, {5, 6}), variant, 2, flags));
     }
+    // Cylinders have their own points only; the mesh shares its points with its
+    // patches and is morphed.
+    for (int v = kPlain; v <= kBoth; ++v) {
+        std::vector<NiVec2> textures;
+        std::vector<NiFloatRgba> colours;
+        for (const NiVec3& p : ArchCurves(1.0f)) {
+            if (v == kTexture || v == kBoth) {
+                textures.emplace_back(p.x, p.y);
+            }
+            if (v == kColour || v == kBoth) {
+                colours.emplace_back(p.x, p.y, 0.5f, 1.0f);
+            }
+        }
+        auto* cylinder = new OpenCylinder<>;
+        cylinder->Curves(ArchCurves(1.0f), uint8_t(v), uint8_t(v), v == kBoth, textures, colours);
+        root->AddChild(cylinder);
+    }
+    NiRefPtr<NiBezierMesh> mesh = NetMesh(RectangleNet(2, {4}), 1);
+    NiRefPtr<NiMorphData> data = new NiMorphData;
+    data->Reset(9);
+    data->AddFixedTarget(1.0f, RectangleNet(2));
+    NiRefPtr<NiBezierMorpherController> morpher = new NiBezierMorpherController(data.Get());
+    morpher->BindTarget(mesh.Get());
+    root->AddChild(mesh.Get());
     return root;
 }
 
@@ -231,13 +259,7 @@ TEST_F(NiSurfaceStreamTest, AStoredLevelAboveTheMaximumIsClamped)
 
 TEST_F(NiSurfaceStreamTest, EachMalformedRecordFailsItsLoadCleanly)
 {
-    for (const Malformed& m : MalformedCases()) {
-        const std::vector<uint8_t> bytes = OneRecord(m.record);
-        EXPECT_TRUE(FixtureMatches(m.fixture, bytes)) << m.fixture;
-        EXPECT_FALSE(Load(bytes)) << m.fixture;
-        EXPECT_EQ(NiStream::LastErrorCode(), NiStream::kErrorBadRecord) << m.fixture;
-        EXPECT_NE(std::strstr(NiStream::LastErrorText(), m.error), nullptr) << NiStream::LastErrorText();
-    }
+    ExpectEachRecordRefused(MalformedCases());
 }
 
 TEST_F(NiSurfaceStreamTest, AnIndexPastTheMeshArraysTakesNoneAndDrawsNothing)
@@ -280,6 +302,9 @@ TEST_F(NiSurfaceStreamTest, CopiesOwnTheirDataAndAreTessellatedAtTheLevel)
     NiRefPtr<NiNode> root = EverySurfaceClass();
     for (uint32_t i = 0; i < root->ChildEndIndex(); ++i) {
         auto* original = NiKindCast<NiBezierPatch>(root->ChildAt(i));
+        if (original == nullptr) {
+            continue;  // the mesh has tests of its own
+        }
         NiRefPtr<NiObject> made = original->MakeCopy();
         auto* copy = NiKindCast<NiBezierPatch>(made.Get());
         ASSERT_NE(copy, nullptr) << i;
