@@ -22,9 +22,10 @@ endfunction()
 
 # vx_tests(<target> SOURCES_IN <dir>... DEPS <targets>...)
 # One GoogleTest program of every .cpp in the given folders, registered with CTest.
-# Tests run with the folder of their fixtures as VX_TEST_DATA. Headless GL renders
-# on Mesa's llvmpipe in the calling thread (LP_NUM_THREADS=0): its worker threads,
-# still winding down at exit, made LeakSanitizer's exit check crash under load.
+# Tests run with the folder of their fixtures as VX_TEST_DATA, and with the
+# environment of TestEnvironment.cpp (headless SDL, llvmpipe in the calling thread),
+# set inside the program: a list given to gtest_discover_tests' PROPERTIES is split
+# into separate properties, so only its first variable would reach the tests.
 function(vx_tests target)
   if(NOT VX_TESTS)
     return()
@@ -38,10 +39,9 @@ function(vx_tests target)
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/cmake/TestEnvironment.cpp)
   target_link_libraries(${target} PRIVATE ${VX_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
