@@ -107,8 +107,9 @@ TEST_F(NiDX7TextureTest, EachDeviceFormatHoldsTheImageConvertedToIt)
     for (auto [index, fourCC, kind] : {std::tuple{7u, kDxt1, NiPixelLayout::DXT1},
                                        std::tuple{8u, kDxt3, NiPixelLayout::DXT3},
                                        std::tuple{9u, kDxt5, NiPixelLayout::DXT5}}) {
+        const uint32_t code = fourCC;  // clang 14 cannot capture a structured binding
         ASSERT_NE(Remake([&](PlatDrawProfile& p) {
-                      Hardware(p).textureFormats = {five65, PlatPixelFormatFourCC(fourCC)};
+                      Hardware(p).textureFormats = {five65, PlatPixelFormatFourCC(code)};
                   }),
                   nullptr);
         NiRefPtr<NiPixelData> blocks = new NiPixelData(8, 8, NiPixelLayout(kind), 1);
