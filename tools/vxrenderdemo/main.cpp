@@ -137,5 +137,7 @@ int main(int argc, char** argv)
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     ShotRegisterClasses();
+    // Before the first texture meets the renderer, as in an application.
+    const ShotImageTranslatorScope translator;
     return Run(o);
 }

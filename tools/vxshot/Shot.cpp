@@ -13,6 +13,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiGeometryClasses.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "engine/render/NiRenderClasses.h"
 #include "engine/surface/NiSurfaceClasses.h"
 #include "platform/PlatPng.h"
@@ -56,6 +57,13 @@ void ShotRegisterClasses()
     NiRegisterRenderClasses();
     NiRegisterSurfaceClasses();
 }
+
+ShotImageTranslatorScope::ShotImageTranslatorScope() : m_spPrevious(NiImageTranslator::Current())
+{
+    NiImageTranslator::SetCurrent(new NiFileImageTranslator);
+}
+
+ShotImageTranslatorScope::~ShotImageTranslatorScope() { NiImageTranslator::SetCurrent(m_spPrevious.Get()); }
 
 NiRefPtr<NiRenderer> ShotMakeRenderer(uint32_t width, uint32_t height, bool headless, HWND* window,
                                       std::string* error)
@@ -170,6 +178,7 @@ bool ShotReadScene(const std::string& scenePath, NiStream& stream, std::string* 
 
 NiRefPtr<NiPixelData> ShotRenderFile(const std::string& scenePath, NiRenderer* renderer, std::string* error)
 {
+    const ShotImageTranslatorScope translator;
     NiStream stream;
     if (!ShotReadScene(scenePath, stream, error)) {
         return nullptr;

@@ -1,7 +1,10 @@
 // What the tests of vxshot and the render demo share: the renderer tests'
 // fixture (a fresh stand-in machine, headless windows, the check that nothing
-// of it is left, a skip without GL) with every scene class registered.
+// of it is left, a skip without GL) with every scene class registered and,
+// as at an application's start, the file image translator current.
 #pragma once
+
+#include <optional>
 
 #include "engine/render/tests/NiDX7RendererSupport.h"
 #include "tools/vxshot/Shot.h"
@@ -15,6 +18,12 @@ protected:
             return;
         }
         ShotRegisterClasses();
+        m_translator.emplace();
+    }
+    void TearDown() override
+    {
+        m_translator.reset();
+        NiDX7RendererTest::TearDown();
     }
     // A renderer with a z-buffer on a headless window of the size, as the tools make it.
     NiRefPtr<NiRenderer> MakeShotRenderer(uint32_t width, uint32_t height)
@@ -22,4 +31,7 @@ protected:
         return NiDX7Renderer::MakeRenderer(0, 0, 0, NiDX7Renderer::OPTION_ZBUFFER,
                                            Window(0, 0, LONG(width), LONG(height)), nullptr, nullptr);
     }
+
+private:
+    std::optional<ShotImageTranslatorScope> m_translator;
 };
