@@ -32,6 +32,7 @@
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStrip.h"
 #include "bench/BenchGLTarget.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
 #include "platform/Win32Window.h"
@@ -237,7 +238,7 @@ struct Bench {
         if (!problem.empty()) {
             return false;
         }
-        ShotRegisterClasses();
+        NiRegisterEngineClasses();
         renderer = ShotMakeRenderer(kWidth, kHeight, true, &window, &problem);
         if (renderer == nullptr) {
             return false;

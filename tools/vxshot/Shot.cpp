@@ -6,16 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/animation/NiAnimationClasses.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "engine/core/NiAlphaAccumulator.h"
-#include "engine/core/NiCoreClasses.h"
-#include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
-#include "engine/geometry/NiGeometryClasses.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiFileImageTranslator.h"
-#include "engine/render/NiRenderClasses.h"
-#include "engine/surface/NiSurfaceClasses.h"
 #include "platform/PlatPng.h"
 #include "platform/Win32Window.h"
 
@@ -47,16 +42,6 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height)
 }
 
 }  // namespace
-
-void ShotRegisterClasses()
-{
-    NiRegisterCoreClasses();
-    NiRegisterSceneGraphClasses();
-    NiRegisterGeometryClasses();
-    NiRegisterAnimationClasses();
-    NiRegisterRenderClasses();
-    NiRegisterSurfaceClasses();
-}
 
 ShotImageTranslatorScope::ShotImageTranslatorScope() : m_spPrevious(NiImageTranslator::Current())
 {
@@ -242,7 +227,7 @@ int ShotMain(int argc, const char* const* argv)
     }
     // Headless: no display is needed.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ShotRegisterClasses();
+    NiRegisterEngineClasses();
     std::string error;
     HWND window = nullptr;
     int result = 1;

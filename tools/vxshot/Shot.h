@@ -17,9 +17,6 @@
 #include "engine/render/NiPixelData.h"
 #include "platform/Win32.h"
 
-// Registers every engine class a scene file may hold.
-void ShotRegisterClasses();
-
 // Makes the file image translator current for its lifetime, as an
 // application does at start-up: without it image files other than pixel-data
 // scenes cannot be read, nothing but identical layouts converts and every

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/render/tests/NiDX7RendererSupport.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "tools/vxshot/Shot.h"
 
 class ShotRendererTest : public NiDX7RendererTest {
@@ -17,7 +18,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ShotRegisterClasses();
+        NiRegisterEngineClasses();
         m_translator.emplace();
     }
     void TearDown() override
