@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        // As the demo program does at its start, before any texture is made.
+        m_translator.emplace();
         m_spRenderer = MakeShotRenderer(kDemoWidth, kDemoHeight);
         ASSERT_NE(m_spRenderer, nullptr);
         ASSERT_TRUE(RenderDemoWriteBackdrop("backdrop.nif", &m_error)) << m_error;
@@ -134,6 +137,7 @@ protected:
         m_spRunner.reset();
         m_spWorld = nullptr;
         m_spRenderer = nullptr;
+        m_translator.reset();
         ShotRendererTest::TearDown();
     }
     void Run(NiNode* world)
@@ -206,6 +210,7 @@ protected:
         }
     }
 
+    std::optional<ShotImageTranslatorScope> m_translator;
     NiRefPtr<NiRenderer> m_spRenderer;
     NiRefPtr<NiNode> m_spWorld;
     std::unique_ptr<RenderDemoRunner> m_spRunner;

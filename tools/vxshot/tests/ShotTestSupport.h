@@ -1,10 +1,7 @@
 // What the tests of vxshot and the render demo share: the renderer tests'
 // fixture (a fresh stand-in machine, headless windows, the check that nothing
-// of it is left, a skip without GL) with every scene class registered and,
-// as at an application's start, the file image translator current.
+// of it is left, a skip without GL) with every scene class registered.
 #pragma once
-
-#include <optional>
 
 #include "engine/render/tests/NiDX7RendererSupport.h"
 #include "engine/classes/NiEngineClasses.h"
@@ -19,12 +16,6 @@ protected:
             return;
         }
         NiRegisterEngineClasses();
-        m_translator.emplace();
-    }
-    void TearDown() override
-    {
-        m_translator.reset();
-        NiDX7RendererTest::TearDown();
     }
     // A renderer with a z-buffer on a headless window of the size, as the tools make it.
     NiRefPtr<NiRenderer> MakeShotRenderer(uint32_t width, uint32_t height)
@@ -33,6 +24,4 @@ protected:
                                            Window(0, 0, LONG(width), LONG(height)), nullptr, nullptr);
     }
 
-private:
-    std::optional<ShotImageTranslatorScope> m_translator;
 };
