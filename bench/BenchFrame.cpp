@@ -1,9 +1,11 @@
 // The render demo's whole frame at 640 x 480 on llvmpipe (update, shadow pass,
 // clear, backdrop, scene through the alpha accumulator, overlay, present,
 // until GL has finished), beside a plain GL program in the same run that draws
-// the same triangles, lines and sprites with the same materials, lights and
-// blending, collected once from the scene. Prints the median frame time of
-// each and their ratio (engine over plain GL; aimed at 1.5 or less).
+// the same triangles, lines and sprites with the same materials, lights,
+// blending and textures (base and dark map, the shadow drawn into a texture of
+// its own and projected, the backdrop blitted), collected once from the scene.
+// Prints the median frame time of each and their ratio (engine over plain GL;
+// aimed at 1.5 or less).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@
 #include "engine/core/NiMaterialProperty.h"
 #include "engine/core/NiPropertyTable.h"
 #include "engine/core/NiSpotLight.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/NiTextureEffect.h"
+#include "engine/core/NiTexturingProperty.h"
+#include "engine/core/NiTexturingSlot.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/core/NiZBufferProperty.h"
 #include "engine/geometry/NiGeometry.h"
@@ -31,7 +38,12 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStrip.h"
+#include "engine/render/NiPixelData.h"
+#include "engine/render/NiPixelLayout.h"
+#include "engine/render/NiRenderedTexture.h"
+#include "engine/render/NiSourceTexture.h"
 #include "bench/BenchGLTarget.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "platform/DxD3DGL.h"
 #include "platform/PlatDrawTest.h"
 #include "platform/Win32Window.h"
@@ -50,6 +62,17 @@ struct GLLight {
     float cutoff = 180.0f;
 };
 
+// One texture stage, modulating what comes before it: coordinates from the
+// vertices' set 0, or generated from the world position by two planes (the
+// vertices are given in world space, so object-linear generation is world
+// projection).
+struct Stage {
+    GLuint texture = 0;
+    bool generated = false;
+    float planeS[4] = {0, 0, 0, 0};
+    float planeT[4] = {0, 0, 0, 0};
+};
+
 // One draw of the scene as plain GL sees it: world-space arrays (the demo's
 // objects do not move, so their world transform is applied once here).
 struct Batch {
@@ -57,8 +80,11 @@ struct Batch {
     std::vector<float> xyz;
     std::vector<float> normals;
     std::vector<uint8_t> rgba;
+    std::vector<float> uv;
     std::vector<uint16_t> indices;
+    std::vector<Stage> stages;  // at most two
     bool lit = true;
+    bool colourMaterial = false;  // vertex colours as ambient and diffuse
     bool blend = false;
     bool depth = false;
     float ambient[4] = {0, 0, 0, 1};
@@ -93,11 +119,128 @@ void PutVertex(Batch& b, const NiVec3& p, const NiVec3& n, const NiFloatRgba& c)
     b.rgba.insert(b.rgba.end(), {byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
 }
 
+// Plain GL's copies of the scene's textures, made once: source textures from
+// their pixels, the rendered texture as plain GL's own target of its size.
+struct PlainTextures {
+    std::map<const NiTexture*, GLuint> made;
+    BenchGLTarget shadow;
+    const NiTexture* shadowTexture = nullptr;
+
+    static void Parameters(uint32_t clamp, uint32_t filter)
+    {
+        const DxGL& gl = DxGLApi();
+        const bool clampS = clamp == NiTexturingSlot::CLAMP_S_CLAMP_T || clamp == NiTexturingSlot::CLAMP_S_WRAP_T;
+        const bool clampT = clamp == NiTexturingSlot::CLAMP_S_CLAMP_T || clamp == NiTexturingSlot::WRAP_S_CLAMP_T;
+        const GLint linear = filter == NiTexturingSlot::FILTER_BILERP ? GL_LINEAR : GL_NEAREST;
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+
+    // 0 for a texture plain GL does not draw (no pixels of 24 or 32-bit RGB).
+    GLuint Of(NiTexture* texture, uint32_t clamp, uint32_t filter)
+    {
+        if (texture == nullptr) {
+            return 0;
+        }
+        if (auto it = made.find(texture); it != made.end()) {
+            return it->second;
+        }
+        const DxGL& gl = DxGLApi();
+        GLuint name = 0;
+        if (auto* rendered = NiKindCast<NiRenderedTexture>(texture)) {
+            if (shadowTexture != nullptr) {
+                return 0;  // the demo has one
+            }
+            shadow.Make(GLsizei(rendered->Width()), GLsizei(rendered->Height()));
+            shadowTexture = texture;
+            name = shadow.colour;
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+        } else if (auto* source = NiKindCast<NiSourceTexture>(texture)) {
+            const NiPixelData* pixels = source->Pixels();
+            if (pixels == nullptr) {
+                return 0;
+            }
+            const bool rgb = pixels->Layout().SameAs(NiPixelLayout::RGB24);
+            if (!rgb && !pixels->Layout().SameAs(NiPixelLayout::RGBA32)) {
+                return 0;
+            }
+            gl.glGenTextures(1, &name);
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(pixels->Width()), GLsizei(pixels->Height()), 0,
+                            rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels->Pixels());
+        } else {
+            return 0;
+        }
+        Parameters(clamp, filter);
+        made[texture] = name;
+        return name;
+    }
+
+    void Drop()
+    {
+        const DxGL& gl = DxGLApi();
+        for (const auto& [texture, name] : made) {
+            if (texture != shadowTexture) {
+                gl.glDeleteTextures(1, &name);
+            }
+        }
+        made.clear();
+        shadow.Drop();
+        shadowTexture = nullptr;
+    }
+};
+
+void TakeTextures(Batch& b, NiGeometry* g, PlainTextures& textures)
+{
+    NiPropertyTable* table = g->HeldPropertyTable();
+    auto* texturing = table != nullptr ? static_cast<NiTexturingProperty*>(table->Texturing()) : nullptr;
+    // Base, then dark map, each modulating (the demo's apply mode).
+    for (uint32_t slot : {uint32_t(NiTexturingProperty::BASE), uint32_t(NiTexturingProperty::DARK)}) {
+        NiTexturingSlot* map = texturing != nullptr ? texturing->Slot(slot) : nullptr;
+        if (map == nullptr) {
+            continue;
+        }
+        Stage stage;
+        stage.texture = textures.Of(map->m_spTexture.Get(), map->m_eClamp, map->m_eFilter);
+        if (stage.texture != 0) {
+            b.stages.push_back(stage);
+        }
+    }
+    NiEffectListSet* effects = g->HeldEffectLists();
+    if (effects == nullptr) {
+        return;
+    }
+    // Projected shadows modulate too: u, v = the effect's world projection of
+    // the position plus its translation.
+    for (auto* link = effects->ProjectedShadows().First(); link != nullptr && b.stages.size() < 2;
+         link = link->next) {
+        auto* effect = static_cast<NiTextureEffect*>(link->effect);
+        Stage stage;
+        stage.texture = textures.Of(effect->Texture(), effect->Clamp(), effect->Filter());
+        if (stage.texture == 0) {
+            continue;
+        }
+        const NiMat33& w = effect->WorldProjection();
+        const NiVec3& t = effect->WorldTranslation();
+        stage.generated = true;
+        const float s[4] = {w.m[0][0], w.m[0][1], w.m[0][2], t.x};
+        const float tt[4] = {w.m[1][0], w.m[1][1], w.m[1][2], t.y};
+        std::copy(s, s + 4, stage.planeS);
+        std::copy(tt, tt + 4, stage.planeT);
+        b.stages.push_back(stage);
+    }
+}
+
 void TakeStates(Batch& b, NiGeometry* g, const NiCamera& camera)
 {
     NiPropertyTable* table = g->HeldPropertyTable();
     NiVertexColorProperty* vc = table != nullptr ? table->VertexColor() : nullptr;
     b.lit = vc == nullptr || vc->Lighting() != NiVertexColorProperty::LIGHTING_E;
+    b.colourMaterial = b.lit && vc != nullptr && vc->Source() == NiVertexColorProperty::SOURCE_AMB_DIFF;
     NiAlphaProperty* alpha = table != nullptr ? table->Alpha() : nullptr;
     b.blend = alpha != nullptr && alpha->AlphaBlending();
     NiZBufferProperty* z = table != nullptr ? table->ZBuffer() : nullptr;
@@ -148,12 +291,13 @@ void TakeStates(Batch& b, NiGeometry* g, const NiCamera& camera)
 
 // What the camera draws of its scene, in the engine's order: opaque objects as
 // met, blended ones after them, farthest first.
-void Collect(NiAVObject* object, const NiCamera& camera, std::vector<Batch>* opaque, std::vector<Batch>* blended)
+void Collect(NiAVObject* object, const NiCamera& camera, PlainTextures& textures, std::vector<Batch>* opaque,
+             std::vector<Batch>* blended)
 {
     if (NiNode* node = NiKindCast<NiNode>(object)) {
         for (uint32_t i = 0; i < node->ChildEndIndex(); ++i) {
             if (node->ChildAt(i) != nullptr) {
-                Collect(node->ChildAt(i), camera, opaque, blended);
+                Collect(node->ChildAt(i), camera, textures, opaque, blended);
             }
         }
         return;
@@ -167,11 +311,14 @@ void Collect(NiAVObject* object, const NiCamera& camera, std::vector<Batch>* opa
     const NiFloatRgba white{1, 1, 1, 1};
     Batch b;
     TakeStates(b, g, camera);
+    TakeTextures(b, g, textures);
     const uint16_t count = data->ActiveVertexCount();
     auto vertex = [&](uint16_t i) {
         PutVertex(b, Apply(x, data->Vertices()[i]),
                   data->Normals() != nullptr ? Turn(x, data->Normals()[i]) : NiVec3(0, 0, 1),
                   data->Colors() != nullptr ? data->Colors()[i] : white);
+        const NiVec2 uv = data->Textures() != nullptr ? data->Textures()[i] : NiVec2(0.0f, 0.0f);
+        b.uv.insert(b.uv.end(), {uv.x, uv.y});
     };
     if (auto* particles = NiKindCast<NiParticlesData>(data)) {
         // Camera-facing squares, as the renderer builds them.
@@ -224,9 +371,15 @@ struct Bench {
     std::unique_ptr<RenderDemoRunner> runner;
     std::vector<Batch> batches;
     std::vector<Batch> overlay;
-    NiFrustum frustum;
+    std::vector<Batch> caster;
     NiCamera* camera = nullptr;
+    NiCamera* shadowCamera = nullptr;
     BenchGLTarget target;
+    PlainTextures textures;
+    // The backdrop's pixels on a framebuffer of their own, blitted each frame.
+    BenchGLTarget backdrop;
+    GLsizei backdropWidth = 0;
+    GLsizei backdropHeight = 0;
     std::string problem;
     std::string folder;
 
@@ -237,28 +390,37 @@ struct Bench {
         if (!problem.empty()) {
             return false;
         }
-        ShotRegisterClasses();
+        NiRegisterEngineClasses();
         renderer = ShotMakeRenderer(kWidth, kHeight, true, &window, &problem);
         if (renderer == nullptr) {
             return false;
         }
         folder = (std::filesystem::temp_directory_path() / ("vx_bench_frame_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);
-        const std::string backdrop = folder + "/backdrop.nif";
+        const std::string backdropFile = folder + "/backdrop.nif";
         const std::string scene = folder + "/renderdemo.nif";
         NiRefPtr<NiNode> built = RenderDemoBuild();
-        if (!RenderDemoWriteBackdrop(backdrop, &problem) || !RenderDemoSave(built.Get(), scene, &problem)) {
+        if (!RenderDemoWriteBackdrop(backdropFile, &problem) || !RenderDemoSave(built.Get(), scene, &problem)) {
             return false;
         }
         world = RenderDemoLoad(scene, &problem);
         if (world == nullptr) {
             return false;
         }
-        runner = std::make_unique<RenderDemoRunner>(world.Get(), renderer.Get(), backdrop);
+        runner = std::make_unique<RenderDemoRunner>(world.Get(), renderer.Get(), backdropFile);
         camera = runner->Camera();
-        frustum = camera->Frustum();
+        shadowCamera = NiKindCast<NiCamera>(world->FindByName(kDemoShadowCamera));
+        if (shadowCamera == nullptr || shadowCamera->Scene() == nullptr || !MakeBackdrop(backdropFile)) {
+            problem = "the demo scene lacks its shadow camera or backdrop";
+            return false;
+        }
         std::vector<Batch> blended;
-        Collect(camera->Scene(), *camera, &batches, &blended);
+        Collect(shadowCamera->Scene(), *shadowCamera, textures, &caster, &blended);
+        Collect(camera->Scene(), *camera, textures, &batches, &blended);
+        if (textures.shadowTexture == nullptr) {
+            problem = "the demo's shadow has no rendered texture";
+            return false;
+        }
         std::stable_sort(blended.begin(), blended.end(),
                          [](const Batch& a, const Batch& b) { return a.distance > b.distance; });
         for (Batch& b : blended) {
@@ -286,9 +448,33 @@ struct Bench {
         return true;
     }
 
+    // The backdrop file's pixel data in a texture on its own framebuffer.
+    bool MakeBackdrop(const std::string& file)
+    {
+        NiStream stream;
+        if (!stream.ReadFile(file.c_str()) || stream.TopLevelCount() == 0) {
+            return false;
+        }
+        const NiPixelData* pixels = NiKindCast<NiPixelData>(stream.TopLevelAt(0));
+        if (pixels == nullptr || !pixels->Layout().SameAs(NiPixelLayout::RGB24)) {
+            return false;
+        }
+        backdropWidth = GLsizei(pixels->Width());
+        backdropHeight = GLsizei(pixels->Height());
+        backdrop.Make(backdropWidth, backdropHeight);
+        const DxGL& gl = DxGLApi();
+        gl.glBindTexture(GL_TEXTURE_2D, backdrop.colour);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, backdropWidth, backdropHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                        pixels->Pixels());
+        return true;
+    }
+
     void Close()
     {
         target.Drop();
+        backdrop.Drop();
+        textures.Drop();
         runner.reset();
         world = nullptr;
         renderer = nullptr;
@@ -310,57 +496,87 @@ struct Bench {
 
     static void Draw(const DxGL& gl, const Batch& b)
     {
+        // Stages 0 and 1 as the batch wants them, each modulating.
+        for (GLenum s = 0; s < 2; ++s) {
+            gl.glActiveTexture(GL_TEXTURE0 + s);
+            gl.glClientActiveTexture(GL_TEXTURE0 + s);
+            if (s >= b.stages.size()) {
+                gl.glDisable(GL_TEXTURE_2D);
+                gl.glDisable(GL_TEXTURE_GEN_S);
+                gl.glDisable(GL_TEXTURE_GEN_T);
+                gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                continue;
+            }
+            const Stage& stage = b.stages[s];
+            gl.glEnable(GL_TEXTURE_2D);
+            gl.glBindTexture(GL_TEXTURE_2D, stage.texture);
+            gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            if (stage.generated) {
+                gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                gl.glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+                gl.glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+                gl.glTexGenfv(GL_S, GL_OBJECT_PLANE, stage.planeS);
+                gl.glTexGenfv(GL_T, GL_OBJECT_PLANE, stage.planeT);
+                gl.glEnable(GL_TEXTURE_GEN_S);
+                gl.glEnable(GL_TEXTURE_GEN_T);
+            } else {
+                gl.glDisable(GL_TEXTURE_GEN_S);
+                gl.glDisable(GL_TEXTURE_GEN_T);
+                gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                gl.glTexCoordPointer(2, GL_FLOAT, 0, b.uv.data());
+            }
+        }
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glClientActiveTexture(GL_TEXTURE0);
         gl.glVertexPointer(3, GL_FLOAT, 0, b.xyz.data());
         gl.glNormalPointer(GL_FLOAT, 0, b.normals.data());
         gl.glColorPointer(4, GL_UNSIGNED_BYTE, 0, b.rgba.data());
         gl.glDrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_SHORT, b.indices.data());
     }
 
-    void PlainFrame()
+    // The camera's view: eye x along its right, y along its up, -z along its
+    // direction; the same frustum.
+    static void LoadCamera(const DxGL& gl, const NiCamera& c)
     {
-        const DxGL& gl = DxGLApi();
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        gl.glViewport(0, 0, kWidth, kHeight);
-        gl.glDisable(GL_SCISSOR_TEST);
-        gl.glDisable(GL_CULL_FACE);
-        gl.glDisable(GL_TEXTURE_2D);
-        gl.glClearColor(32.0f / 255, 64.0f / 255, 96.0f / 255, 1.0f);
-        gl.glDepthMask(GL_TRUE);
-        gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // The camera's view: eye x along its right, y along its up, -z along
-        // its direction; the same frustum.
-        const NiVec3 r = camera->WorldRight();
-        const NiVec3 u = camera->WorldUp();
-        const NiVec3 d = camera->WorldDirection();
-        const NiVec3 p = camera->WorldTranslate();
+        const NiFrustum& fr = c.Frustum();
+        const NiVec3 r = c.WorldRight();
+        const NiVec3 u = c.WorldUp();
+        const NiVec3 d = c.WorldDirection();
+        const NiVec3 p = c.WorldTranslate();
         const float view[16] = {r.x, u.x, -d.x, 0, r.y, u.y, -d.y, 0, r.z, u.z, -d.z, 0,
                                 -(r.x * p.x + r.y * p.y + r.z * p.z), -(u.x * p.x + u.y * p.y + u.z * p.z),
                                 d.x * p.x + d.y * p.y + d.z * p.z, 1};
-        const float n = frustum.m_fNear;
-        const float f = frustum.m_fFar;
-        const float projection[16] = {2.0f / (frustum.m_fRight - frustum.m_fLeft), 0, 0, 0,
-                                      0, 2.0f / (frustum.m_fTop - frustum.m_fBottom), 0, 0,
-                                      (frustum.m_fRight + frustum.m_fLeft) / (frustum.m_fRight - frustum.m_fLeft),
-                                      (frustum.m_fTop + frustum.m_fBottom) / (frustum.m_fTop - frustum.m_fBottom),
+        const float n = fr.m_fNear;
+        const float f = fr.m_fFar;
+        const float projection[16] = {2.0f / (fr.m_fRight - fr.m_fLeft), 0, 0, 0,
+                                      0, 2.0f / (fr.m_fTop - fr.m_fBottom), 0, 0,
+                                      (fr.m_fRight + fr.m_fLeft) / (fr.m_fRight - fr.m_fLeft),
+                                      (fr.m_fTop + fr.m_fBottom) / (fr.m_fTop - fr.m_fBottom),
                                       -(f + n) / (f - n), -1, 0, 0, -2.0f * f * n / (f - n), 0};
         gl.glMatrixMode(GL_PROJECTION);
         gl.glLoadMatrixf(projection);
         gl.glMatrixMode(GL_MODELVIEW);
         gl.glLoadMatrixf(view);
-        gl.glEnableClientState(GL_VERTEX_ARRAY);
-        gl.glEnableClientState(GL_NORMAL_ARRAY);
-        gl.glEnableClientState(GL_COLOR_ARRAY);
-        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        for (const Batch& b : batches) {
+    }
+
+    static void DrawAll(const DxGL& gl, const std::vector<Batch>& list)
+    {
+        for (const Batch& b : list) {
             b.depth ? gl.glEnable(GL_DEPTH_TEST) : gl.glDisable(GL_DEPTH_TEST);
             gl.glDepthFunc(GL_LEQUAL);
             b.blend ? gl.glEnable(GL_BLEND) : gl.glDisable(GL_BLEND);
             if (b.lit) {
                 gl.glEnable(GL_LIGHTING);
                 gl.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, b.globalAmbient);
+                // Off while the material goes up: GL keeps glMaterial from the
+                // colours that colour material tracks.
+                gl.glDisable(GL_COLOR_MATERIAL);
                 gl.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, b.ambient);
                 gl.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, b.diffuse);
+                if (b.colourMaterial) {
+                    gl.glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+                    gl.glEnable(GL_COLOR_MATERIAL);
+                }
                 for (GLenum i = 0; i < 8; ++i) {
                     if (i < b.lights.size()) {
                         const GLLight& l = b.lights[i];
@@ -375,9 +591,41 @@ struct Bench {
                 }
             } else {
                 gl.glDisable(GL_LIGHTING);
+                gl.glDisable(GL_COLOR_MATERIAL);
             }
             Draw(gl, b);
         }
+    }
+
+    void PlainFrame()
+    {
+        const DxGL& gl = DxGLApi();
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glDepthMask(GL_TRUE);
+        gl.glEnableClientState(GL_VERTEX_ARRAY);
+        gl.glEnableClientState(GL_NORMAL_ARRAY);
+        gl.glEnableClientState(GL_COLOR_ARRAY);
+        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // The shadow camera's caster into the shadow's texture, on white.
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, textures.shadow.framebuffer);
+        gl.glViewport(0, 0, GLsizei(kDemoShadowSize), GLsizei(kDemoShadowSize));
+        gl.glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        LoadCamera(gl, *shadowCamera);
+        DrawAll(gl, caster);
+
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        gl.glViewport(0, 0, kWidth, kHeight);
+        gl.glClearColor(32.0f / 255, 64.0f / 255, 96.0f / 255, 1.0f);
+        gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The backdrop at the top left, its first row at the top.
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop.framebuffer);
+        gl.glBlitFramebuffer(0, backdropHeight, backdropWidth, 0, 0, GLint(kHeight) - backdropHeight, backdropWidth,
+                             GLint(kHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        LoadCamera(gl, *camera);
+        DrawAll(gl, batches);
         // Overlays: x, y in 0..1 of the frame, at the near plane.
         gl.glMatrixMode(GL_PROJECTION);
         gl.glLoadIdentity();

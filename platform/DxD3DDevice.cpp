@@ -570,6 +570,10 @@ void DxDevice::ApplyLights()
 void DxDevice::ApplyMaterial()
 {
     const DxGL& gl = DxGLApi();
+    // While colour material is on, GL ignores glMaterial for the colours it
+    // tracks: a material sent after a vertex-lit draw would keep that draw's
+    // colours. The draw turns it on again where its vertices feed it.
+    gl.glDisable(GL_COLOR_MATERIAL);
     gl.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m_material.diffuse.r);
     gl.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m_material.ambient.r);
     const float none[4] = {0, 0, 0, 1};

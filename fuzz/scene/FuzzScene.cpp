@@ -13,32 +13,15 @@
 #include <memory>
 #include <vector>
 
-#include "engine/animation/NiAnimationClasses.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "engine/core/NiAVObject.h"
 #include "engine/core/NiCamera.h"
-#include "engine/core/NiCoreClasses.h"
-#include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/testing/NiRecordingRenderer.h"
-#include "engine/geometry/NiGeometryClasses.h"
-#include "engine/render/NiRenderClasses.h"
-#include "engine/surface/NiSurfaceClasses.h"
 #include "fuzz/FuzzSceneCollision.h"
 #include "fuzz/support/FuzzSupport.h"
 
 namespace {
-
-// Every class a scene file may name. A library that adds stream classes adds
-// its registration function here.
-void RegisterEveryClass()
-{
-    NiRegisterCoreClasses();
-    NiRegisterSceneGraphClasses();
-    NiRegisterGeometryClasses();
-    NiRegisterAnimationClasses();
-    NiRegisterRenderClasses();
-    NiRegisterSurfaceClasses();
-}
 
 const char kCompressedName[] = "scene.znf";  // ".z" at the start of the extension: inflated
 
@@ -60,7 +43,7 @@ bool LoadCompressed(NiStream& stream, const uint8_t* data, size_t size, bool com
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_registered = (RegisterEveryClass(), true);
+    static const bool s_registered = (NiRegisterEngineClasses(), true);
     (void)s_registered;
     FuzzBeginInput();
     FuzzInput input(data, size);

@@ -100,7 +100,9 @@ T* Light(const NiFloatRgb& diffuse)
 
 // A box of half size h about the origin: four vertices of its own per face,
 // each with the face's normal and coordinates (0, 0) at the face's top left
-// seen from outside, (1, 1) at its bottom right.
+// seen from outside, (1, 1) at its bottom right; its triangles turn
+// counter-clockwise seen from outside, the front of the renderer's default
+// culling.
 NiTriShape* Box(float h, const char* name)
 {
     struct Face {
@@ -126,7 +128,8 @@ NiTriShape* Box(float h, const char* name)
             uv[f * 4 + c] = NiVec2((s + 1.0f) * 0.5f, (1.0f - t) * 0.5f);
         }
         const uint16_t base = uint16_t(f * 4);
-        const uint16_t tri[6] = {0, 1, 2, 0, 2, 3};
+        // Corners 0 .. 3 run top left, top right, bottom right, bottom left.
+        const uint16_t tri[6] = {0, 2, 1, 0, 3, 2};
         for (int i = 0; i < 6; ++i) {
             list[f * 6 + i] = uint16_t(base + tri[i]);
         }
@@ -134,13 +137,15 @@ NiTriShape* Box(float h, const char* name)
     return Named(new NiTriShape(24, p, n, nullptr, uv, 12, list), name);
 }
 
-// A rectangle facing +z at depth z, over [x0, x1] x [y0, y1], one colour.
+// A rectangle facing +z at depth z, over [x0, x1] x [y0, y1], one colour; its
+// triangles turn counter-clockwise seen from +z, so it is drawn under the
+// default culling too (the shadow caster is).
 NiTriShape* Pane(float x0, float x1, float y0, float y1, float z, const NiFloatRgba& colour, const char* name)
 {
     NiVec3* p = new NiVec3[4]{{x0, y1, z}, {x1, y1, z}, {x1, y0, z}, {x0, y0, z}};
     NiVec3* n = new NiVec3[4]{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     NiFloatRgba* c = new NiFloatRgba[4]{colour, colour, colour, colour};
-    return Named(new NiTriShape(4, p, n, c, nullptr, 2, new uint16_t[6]{0, 1, 2, 0, 2, 3}), name);
+    return Named(new NiTriShape(4, p, n, c, nullptr, 2, new uint16_t[6]{0, 2, 1, 0, 3, 2}), name);
 }
 
 // A wall facing +z at z, over [x0, x1] x [y0, y1], in a grid of columns x
@@ -239,9 +244,8 @@ void BuildLit(NiNode* scene, NiNode* lit)
     lit->AddChild(plain);
 
     // Strip: a ribbon facing the camera at z = 0, x -1 .. 2, y -1.6 .. -0.9,
-    // of lit cyan material. Its vertex colours (red) are not its source: on
-    // the stand-in a lit object drawn after one lit by its vertex colours
-    // loses its material, so the demo keeps to material lighting.
+    // lit with its red vertex colours as ambient and diffuse colour (the
+    // default material adds no emittance).
     NiVec3* p = new NiVec3[8];
     NiVec3* n = new NiVec3[8];
     NiFloatRgba* c = new NiFloatRgba[8];
@@ -254,7 +258,10 @@ void BuildLit(NiNode* scene, NiNode* lit)
         c[i] = NiFloatRgba{1.0f, 0.0f, 0.0f, 1.0f};
     }
     NiTriStrip* strip = Named(new NiTriStrip(new NiTriStripData(8, p, n, c, nullptr)), "ColourStrip");
-    strip->AddProperty(Material(NiFloatRgb(0.0f, 1.0f, 1.0f)));
+    NiVertexColorProperty* vertexLit = new NiVertexColorProperty;
+    vertexLit->SetSource(NiVertexColorProperty::SOURCE_AMB_DIFF);
+    vertexLit->SetLighting(NiVertexColorProperty::LIGHTING_E_A_D);
+    strip->AddProperty(vertexLit);
     lit->AddChild(strip);
 }
 

@@ -52,7 +52,11 @@ bool RenderDemoWriteBackdrop(const std::string& path, std::string* error);
 // Drives one world on one renderer: gives the cameras the renderer, the
 // renderer an alpha accumulator, the shadow effect a rendered texture and the
 // frame its backdrop; each Frame updates the world and draws it. The
-// destructor takes all of it back, so the renderer can go.
+// destructor takes all of it back, so the renderer can go. As in an
+// application, the file image translator must be current (a
+// ShotImageTranslatorScope) before the world's textures and the renderer
+// meet: a texture's device copy is made then, and one made through the
+// plain translator stays the white stand-in.
 class RenderDemoRunner {
 public:
     // backdropFile empty: no backdrop.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/classes/NiEngineClasses.h"
 #include "tools/vxrenderdemo/RenderDemo.h"
 #include "tools/vxshot/Shot.h"
 #include "platform/Win32Window.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
     if (o.headless) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
-    ShotRegisterClasses();
+    NiRegisterEngineClasses();
+    // Before the first texture meets the renderer, as in an application.
+    const ShotImageTranslatorScope translator;
     return Run(o);
 }

@@ -6,15 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/animation/NiAnimationClasses.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "engine/core/NiAlphaAccumulator.h"
-#include "engine/core/NiCoreClasses.h"
-#include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
-#include "engine/geometry/NiGeometryClasses.h"
 #include "engine/render/NiDX7Renderer.h"
-#include "engine/render/NiRenderClasses.h"
-#include "engine/surface/NiSurfaceClasses.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "platform/PlatPng.h"
 #include "platform/Win32Window.h"
 
@@ -47,15 +43,12 @@ bool ParseSize(const char* text, uint32_t* width, uint32_t* height)
 
 }  // namespace
 
-void ShotRegisterClasses()
+ShotImageTranslatorScope::ShotImageTranslatorScope() : m_spPrevious(NiImageTranslator::Current())
 {
-    NiRegisterCoreClasses();
-    NiRegisterSceneGraphClasses();
-    NiRegisterGeometryClasses();
-    NiRegisterAnimationClasses();
-    NiRegisterRenderClasses();
-    NiRegisterSurfaceClasses();
+    NiImageTranslator::SetCurrent(new NiFileImageTranslator);
 }
+
+ShotImageTranslatorScope::~ShotImageTranslatorScope() { NiImageTranslator::SetCurrent(m_spPrevious.Get()); }
 
 NiRefPtr<NiRenderer> ShotMakeRenderer(uint32_t width, uint32_t height, bool headless, HWND* window,
                                       std::string* error)
@@ -170,6 +163,7 @@ bool ShotReadScene(const std::string& scenePath, NiStream& stream, std::string* 
 
 NiRefPtr<NiPixelData> ShotRenderFile(const std::string& scenePath, NiRenderer* renderer, std::string* error)
 {
+    const ShotImageTranslatorScope translator;
     NiStream stream;
     if (!ShotReadScene(scenePath, stream, error)) {
         return nullptr;
@@ -233,7 +227,7 @@ int ShotMain(int argc, const char* const* argv)
     }
     // Headless: no display is needed.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ShotRegisterClasses();
+    NiRegisterEngineClasses();
     std::string error;
     HWND window = nullptr;
     int result = 1;

@@ -13,11 +13,25 @@
 #include "engine/core/NiRefPtr.h"
 #include "engine/core/NiRenderer.h"
 #include "engine/core/NiStream.h"
+#include "engine/render/NiImageTranslator.h"
 #include "engine/render/NiPixelData.h"
 #include "platform/Win32.h"
 
-// Registers every engine class a scene file may hold.
-void ShotRegisterClasses();
+// Makes the file image translator current for its lifetime, as an
+// application does at start-up: without it image files other than pixel-data
+// scenes cannot be read, nothing but identical layouts converts and every
+// texture falls back to the white default image. The translator current
+// before (the plain one, unless another scope is open) comes back at the end.
+class ShotImageTranslatorScope {
+public:
+    ShotImageTranslatorScope();
+    ~ShotImageTranslatorScope();
+    ShotImageTranslatorScope(const ShotImageTranslatorScope&) = delete;
+    ShotImageTranslatorScope& operator=(const ShotImageTranslatorScope&) = delete;
+
+private:
+    NiRefPtr<NiImageTranslator> m_spPrevious;
+};
 
 // A window of the size (hidden under SDL's offscreen driver when headless)
 // and a renderer with a z-buffer on it. Null with the reason; the window is
@@ -43,9 +57,9 @@ bool ShotWritePng(const NiPixelData& shot, const std::string& path, std::string*
 // the reason.
 bool ShotReadScene(const std::string& scenePath, NiStream& stream, std::string* error);
 
-// One frame of the file's first node on the renderer (cleared black, alpha
-// objects through an alpha accumulator) from the file's first camera, else
-// from a framing one; the screenshot of the whole frame, or null with the reason.
+// One frame of the file's first node on the renderer (read and drawn with the
+// file image translator current, cleared black, alpha objects through an
+// alpha accumulator) from the file's first camera, else from a framing one; the screenshot of the whole frame, or null with the reason.
 NiRefPtr<NiPixelData> ShotRenderFile(const std::string& scenePath, NiRenderer* renderer, std::string* error);
 
 // The program: vxshot SCENE.nif --png FILE [--size WxH]. 0 on success, 1 when

@@ -580,7 +580,7 @@ namespace {
 
 // Waits for the Direct3D stand-in's fix: a shape lit by its material, drawn
 // after one lit by its vertex colours, does not show its material's colour.
-TEST_F(NiDX7RendererDrawTest, DISABLED_AMaterialLitShapeAfterAVertexLitOneKeepsItsMaterial)
+TEST_F(NiDX7RendererDrawTest, AMaterialLitShapeAfterAVertexLitOneKeepsItsMaterial)
 {
     Begin();
     NiRefPtr<NiTriShapeData> left = Quad(-5.0f, 0.0f, 5.0f, kRed);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,14 @@ const Region kUntextured[] = {
     {"material box, unlit face", 225, 238, 95, 115, {37, 16, 2}, {45, 24, 9}, Cover::All,
      "its +z face, turned to (-1, 0, 1) / sqrt 2, is side-on to the sun: ambient only, 0.2 x (0.8, 0.4, 0.1) = "
      "(41, 20, 5); columns 212-253"},
-    {"strip", 135, 215, 152, 168, {0, 227, 227}, {3, 235, 235}, Cover::All,
-     "the strip faces the camera, cos 45 of the sun: (0.2 + 0.7071) x (0, 1, 1) = (0, 231, 231); it covers "
-     "x -1..2, y -0.9..-1.6 at z 0: columns 128-224, rows 149-171; its red vertex colours are not its source"},
+    {"strip", 135, 215, 152, 168, {227, 0, 0}, {235, 3, 3}, Cover::All,
+     "the strip faces the camera, cos 45 of the sun, its red vertex colours its ambient and diffuse colour: "
+     "(0.2 + 0.7071) x (1, 0, 0) = (231, 0, 0); it covers x -1..2, y -0.9..-1.6 at z 0: columns 128-224, rows "
+     "149-171"},
     {"spot-lit wall", 90, 110, 150, 185, {176, 176, 176}, {188, 188, 188}, Cover::All,
      "the wall (z -2, grey 0.6) is lit by the spot 8 in front of its centre: N . L from 8 / 8.2 at the grid's "
-     "corners to 1 at its centre, so 0.2 x 0.6 + (0.9755..1) x 0.6 = 180..184; it spans columns 40-120, rows 141-195"},
+     "corners to 1 at its centre, so 0.2 x 0.6 + (0.9755..1) x 0.6 = 180..184; it spans columns 40-120, rows "
+     "141-195; drawn after the vertex-lit strip, it keeps its own material"},
     {"blended overlap", 227, 233, 35, 63, {68, 12, 147}, {76, 20, 156}, Cover::All,
      "drawn far first by the alpha accumulator: red at 0.5 over (32, 64, 96) gives (143.5, 32, 48), blue at 0.5 "
      "over that (71.75, 16, 151.5); near first, the near pane's depth would hide the red: (16, 32, 175.5)"},
@@ -107,9 +110,12 @@ const Region kTextured[] = {
      "bottom-right quarter: white base, grey dark map: 116 each"},
     {"backdrop corner", 4, 59, 4, 43, {198, 38, 158}, {202, 42, 162}, Cover::All,
      "the 64 x 48 backdrop of (200, 40, 160) blitted at (0, 0); nothing of the scene reaches the top left"},
-    {"shadowed patch", 50, 70, 150, 185, {0, 0, 0}, {90, 90, 90}, Cover::All,
-     "the wall's left half maps to u < 0.5 of the rendered texture, where the caster's black fills it: the "
-     "shadow pass takes the spot's 180..184 to below half its lit twin (the 'spot-lit wall' row, right half)"},
+    {"shadowed patch", 50, 70, 150, 185, {0, 0, 0}, {4, 4, 4}, Cover::All,
+     "columns 50-70 are x -4.13..-3.38 on the wall (160 + 26.7 x at depth 12), u 0.13..0.38 of the rendered "
+     "texture, whose left half the shadow camera filled with the caster's black (its right half stays the "
+     "white it was cleared to); the wall has no texturing property, so its one pass modulates the lit colour "
+     "by the texel: 180..184 x 0 = 0, where its lit twin (the 'spot-lit wall' row, u 0.63..0.88, white) keeps "
+     "180..184"},
 };
 
 class RenderDemoTest : public ShotRendererTest {
@@ -120,6 +126,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        // As the demo program does at its start, before any texture is made.
+        m_translator.emplace();
         m_spRenderer = MakeShotRenderer(kDemoWidth, kDemoHeight);
         ASSERT_NE(m_spRenderer, nullptr);
         ASSERT_TRUE(RenderDemoWriteBackdrop("backdrop.nif", &m_error)) << m_error;
@@ -129,6 +137,7 @@ protected:
         m_spRunner.reset();
         m_spWorld = nullptr;
         m_spRenderer = nullptr;
+        m_translator.reset();
         ShotRendererTest::TearDown();
     }
     void Run(NiNode* world)
@@ -201,6 +210,7 @@ protected:
         }
     }
 
+    std::optional<ShotImageTranslatorScope> m_translator;
     NiRefPtr<NiRenderer> m_spRenderer;
     NiRefPtr<NiNode> m_spWorld;
     std::unique_ptr<RenderDemoRunner> m_spRunner;
@@ -213,8 +223,7 @@ TEST_F(RenderDemoTest, TheFrameShowsEveryRegion)
     CheckAll(Frame(), kUntextured);
 }
 
-// Waits for textured drawing (base and dark maps, rendered textures, blits).
-TEST_F(RenderDemoTest, DISABLED_TheTexturedRegionsShowToo)
+TEST_F(RenderDemoTest, TheTexturedRegionsShowToo)
 {
     Run(RenderDemoBuild().Get());
     const std::vector<uint8_t> rgb = Frame();
@@ -240,6 +249,7 @@ TEST_F(RenderDemoTest, TheReloadedSceneDrawsTheSamePixels)
     }
     EXPECT_EQ(differing, 0u);
     CheckAll(second, kUntextured);
+    CheckAll(second, kTextured);
 }
 
 TEST_F(RenderDemoTest, ALostSurfaceBetweenFramesIsRecoveredAndTheFrameMatchesAgain)
@@ -251,6 +261,7 @@ TEST_F(RenderDemoTest, ALostSurfaceBetweenFramesIsRecoveredAndTheFrameMatchesAga
     const std::vector<uint8_t> after = Frame();
     EXPECT_TRUE(Logged("NI D3D Renderer: (Runtime): Recovered from Alt-Tab or minimization of application\n"));
     CheckAll(after, kUntextured);
+    CheckAll(after, kTextured);
     EXPECT_TRUE(before == after);
 }
 
@@ -267,14 +278,16 @@ TEST_F(RenderDemoTest, NothingOfTheStandInIsLeftWhenTheDemoEnds)
 }
 
 // The device calls of drawing the textured box alone, in order, as the
-// renderer and its texture pipeline prescribe them: states, lights, the two
-// stages of base and dark map, the textures bound, the draw. Waits for
-// textured drawing.
-TEST_F(RenderDemoTest, DISABLED_DrawingTheTexturedBoxMakesThePrescribedCalls)
+// renderer, its render state manager, light manager and texture pipeline
+// prescribe them: states, lights, the two stages of base and dark map, the
+// textures bound, the draw.
+TEST_F(RenderDemoTest, DrawingTheTexturedBoxMakesThePrescribedCalls)
 {
     NiRefPtr<NiNode> world = RenderDemoBuild();
     NiAVObject* box = world->FindByName("TexturedBox");
+    NiDynamicEffect* sun = NiKindCast<NiDynamicEffect>(world->FindByName("DemoSun"));
     ASSERT_NE(box, nullptr);
+    ASSERT_NE(sun, nullptr);
     Run(world.Get());
     Frame();  // every buffer and surface made once
     NiCamera* camera = m_spRunner->Camera();
@@ -284,38 +297,62 @@ TEST_F(RenderDemoTest, DISABLED_DrawingTheTexturedBoxMakesThePrescribedCalls)
     box->Display(camera);
     PlatRecorderStop();
     m_spRenderer->EndFrame();
-    // Each line is the start of one recorded call, in order; calls in between
-    // that the list does not name are allowed.
-    // The world transform; the material (the frame ended on the unlit
-    // overlay, so another one is current); lighting back on with the sun; one
-    // pass of two textures, base then dark map (same clamp modes, no detail
-    // map): stage 1's ALPHAOP SELECTARG2 (it was disabled), its COLOROP the
-    // dark map's combining operation MODULATE, both textures, then stage 0's
-    // apply-mode operation MODULATE; the indexed draw. In the recorder's
-    // numbers: transform 1 WORLD; render state 137 LIGHTING; stage states 1
-    // COLOROP, 4 ALPHAOP; operations 3 SELECTARG2, 4 MODULATE; primitive 4
-    // TRIANGLELIST over the box's 24 vertices and 36 indices.
-    const char* golden[] = {
+    // Every call the device gets, each sent only where its value differs
+    // from what the device has; the frame before ended on the unlit overlay,
+    // which follows the box's own draw of that frame. In the recorder's
+    // numbers:
+    // - the world transform (transform state 1);
+    // - the property states in the render state manager's order: the scene's
+    //   z-buffer property, test on (ZFUNC 23 LESSEQUAL 4) and write on
+    //   (ZWRITEENABLE 14), where the overlay's default one had both off; its
+    //   stencil property's DRAW_BOTH (CULLMODE 22 NONE 1); the box's material;
+    // - lighting back on (LIGHTING 137) and the sun enabled under its effect
+    //   id, the only light after the frame start disabled them all (its
+    //   record and the ambient sum are unchanged, so no SetLight and no
+    //   AMBIENT);
+    // - one pass of two textures, base then dark map (same clamp modes, no
+    //   detail map): stage 1's ALPHAOP (4) SELECTARG2 (3) as its COLOROP was
+    //   DISABLE, its COLOROP (1) the dark map's combining operation MODULATE
+    //   (4); stage 0 takes the base map, its bilinear filter (MAGFILTER 16
+    //   and MINFILTER 17 LINEAR 2) and its clamp (ADDRESSU 13 and ADDRESSV 14
+    //   CLAMP 3) where the untextured draws since had left others; stage
+    //   1 the dark map, whose filter and clamp it kept from the box's draw
+    //   before (the one-texture passes since only disabled it and took its
+    //   texture away); coordinate sets 0 and untransformed coordinates, as
+    //   both stages had; then stage 0's apply-mode operations MODULATE on
+    //   COLOROP and ALPHAOP;
+    // - the indexed draw, primitive 4 TRIANGLELIST over the box's 24
+    //   vertices and 36 indices.
+    const std::vector<std::string> golden = {
         "IDirect3DDevice7::SetTransform(1)",
+        "IDirect3DDevice7::SetRenderState(23, 0x4)",
+        "IDirect3DDevice7::SetRenderState(14, 0x1)",
+        "IDirect3DDevice7::SetRenderState(22, 0x1)",
         "IDirect3DDevice7::SetMaterial()",
         "IDirect3DDevice7::SetRenderState(137, 0x1)",
-        "IDirect3DDevice7::LightEnable(",
+        PlatFormat("IDirect3DDevice7::LightEnable(%u, 1)", sun->EffectId()),
         "IDirect3DDevice7::SetTextureStageState(1, 4, 0x3)",
         "IDirect3DDevice7::SetTextureStageState(1, 1, 0x4)",
         "IDirect3DDevice7::SetTexture(0, surface)",
+        "IDirect3DDevice7::SetTextureStageState(0, 16, 0x2)",
+        "IDirect3DDevice7::SetTextureStageState(0, 17, 0x2)",
+        "IDirect3DDevice7::SetTextureStageState(0, 13, 0x3)",
+        "IDirect3DDevice7::SetTextureStageState(0, 14, 0x3)",
         "IDirect3DDevice7::SetTexture(1, surface)",
         "IDirect3DDevice7::SetTextureStageState(0, 1, 0x4)",
+        "IDirect3DDevice7::SetTextureStageState(0, 4, 0x4)",
         "IDirect3DDevice7::DrawIndexedPrimitiveVB(4, 0, 24, 36, 0x0)",
     };
-    const std::vector<std::string>& lines = PlatRecorderLines();
-    size_t at = 0;
-    for (const char* want : golden) {
-        while (at < lines.size() && lines[at].rfind(want, 0) != 0) {
-            ++at;
+    // The device's calls with their results cut off; the surfaces' and
+    // buffers' own calls (references, descriptions) are not the device's.
+    std::vector<std::string> calls;
+    for (const std::string& line : PlatRecorderLines()) {
+        if (line.rfind("IDirect3DDevice7::", 0) == 0) {
+            calls.push_back(line.substr(0, line.find(" = ")));
+            EXPECT_NE(line.find(" = 0x00000000"), std::string::npos) << line;
         }
-        ASSERT_LT(at, lines.size()) << "missing, or out of order: " << want;
-        ++at;
     }
+    EXPECT_EQ(calls, golden);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/NiVertexColorProperty.h"
+#include "engine/render/NiFileImageTranslator.h"
 #include "engine/geometry/NiTriShape.h"
 #include "platform/testing/PlatPngRead.h"
 #include "tools/vxrenderdemo/RenderDemo.h"
@@ -46,6 +47,8 @@ TEST_F(ShotTest, ThePictureHoldsExactlyTheScreenshotsPixels)
     world = nullptr;
     ASSERT_EQ(Shot({"demo.nif", "--png", "demo.png", "--size", "320x240"}), 0);
     EXPECT_EQ(NiDX7DrawDevice::LiveDeviceCount(), 0u);
+    // The file image translator was current for the shot only.
+    EXPECT_EQ(dynamic_cast<NiFileImageTranslator*>(NiImageTranslator::Current()), nullptr);
 
     // The same frame again, on a renderer of the test's own.
     NiRefPtr<NiRenderer> renderer = MakeShotRenderer(320, 240);
@@ -79,6 +82,14 @@ TEST_F(ShotTest, ThePictureHoldsExactlyTheScreenshotsPixels)
     uint8_t corner[3];
     ShotPixel(*shot, 319, 0, corner);
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+    // Textures drawn through the file image translator, not the white stand-in
+    // image: the textured box's top-right quarter (columns 64-93, rows 75-104)
+    // is its green base map under the grey half of its dark map, lit 0.2 +
+    // cos 45 of the sun: (0, 231 x 128 / 255, 0) = (0, 116, 0).
+    const uint8_t* textured = &picture.bytes[(size_t(89) * 320 + 78) * 3];
+    EXPECT_LE(textured[0], 6);
+    EXPECT_NEAR(textured[1], 116, 6);
+    EXPECT_LE(textured[2], 6);
 }
 
 TEST_F(ShotTest, ASceneWithoutACameraIsFramedWhole)

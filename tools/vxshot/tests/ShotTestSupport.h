@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/render/tests/NiDX7RendererSupport.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "tools/vxshot/Shot.h"
 
 class ShotRendererTest : public NiDX7RendererTest {
@@ -14,7 +15,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ShotRegisterClasses();
+        NiRegisterEngineClasses();
     }
     // A renderer with a z-buffer on a headless window of the size, as the tools make it.
     NiRefPtr<NiRenderer> MakeShotRenderer(uint32_t width, uint32_t height)
@@ -22,4 +23,5 @@ protected:
         return NiDX7Renderer::MakeRenderer(0, 0, 0, NiDX7Renderer::OPTION_ZBUFFER,
                                            Window(0, 0, LONG(width), LONG(height)), nullptr, nullptr);
     }
+
 };
