@@ -578,8 +578,8 @@ TEST_F(NiDX7RendererDrawTest, PackingFillsTheBufferCounters)
 
 namespace {
 
-// Waits for the Direct3D stand-in's fix: a shape lit by its material, drawn
-// after one lit by its vertex colours, does not show its material's colour.
+// A shape lit by its material, drawn after one lit by its vertex colours,
+// shows its material's colour (colour tracking must not outlive its draw).
 TEST_F(NiDX7RendererDrawTest, AMaterialLitShapeAfterAVertexLitOneKeepsItsMaterial)
 {
     Begin();
