@@ -286,9 +286,23 @@ TEST_F(NiDX7ShadowTest, AShadowThroughARenderedTextureDarkensItsRegion)
     }
 }
 
-TEST_F(NiDX7ShadowTest, AClippedShadowPairsWithItsClipRecordAndDarkensOnlyPastThePlane)
+class NiDX7ClippedShadowTest : public NiDX7ShadowTest, public ::testing::WithParamInterface<bool> {};
+
+// On a device that textures only from square surfaces too: the two texels
+// then sit in a square.
+TEST_P(NiDX7ClippedShadowTest, PairsWithItsClipRecordAndDarkensOnlyPastThePlane)
 {
-    ASSERT_NE(Make(0), nullptr);
+    if (GetParam()) {
+        ASSERT_NE(Remake([](PlatDrawProfile& p) {
+                      for (PlatD3DDeviceProfile& device : p.drivers[0].devices) {
+                          device.desc.dpcTriCaps.dwTextureCaps |= D3DPTEXTURECAPS_SQUAREONLY;
+                      }
+                  }),
+                  nullptr);
+        ASSERT_NE(m_renderer->CapabilityFlags() & NiDX7Renderer::CAPS_SQUARE_TEXTURES, 0u);
+    } else {
+        ASSERT_NE(Make(0), nullptr);
+    }
     Scene();
     RenderCaster();
     NiRefPtr<NiSourceTexture> base = Texture(Uniform(8, 8, {200, 100, 50, 0}).Get());
@@ -318,7 +332,11 @@ TEST_F(NiDX7ShadowTest, AClippedShadowPairsWithItsClipRecordAndDarkensOnlyPastTh
     EXPECT_TRUE(Near(Pixel(12, 42), lit)) << Hex(Pixel(12, 42));
     EXPECT_TRUE(Near(Pixel(52, 6), lit)) << Hex(Pixel(52, 6));
     EXPECT_TRUE(Near(Pixel(52, 42), lit)) << Hex(Pixel(52, 42));
+    EXPECT_FALSE(Logged("(TexDebug)"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, NiDX7ClippedShadowTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SquareOnly" : "Default"; });
 
 // ---- Device formats ------------------------------------------------------------
 
