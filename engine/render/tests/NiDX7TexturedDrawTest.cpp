@@ -4,7 +4,9 @@
 // shadow rendered into a texture, a clipped shadow with its clip record,
 // each device format on a quad, rebinding after an eviction, static
 // textures, the support query and what shutdown leaves behind.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "engine/core/NiTexturingProperty.h"
 #include "engine/core/NiVertexColorProperty.h"
 #include "engine/geometry/NiTriShapeData.h"
+#include "engine/render/NiDX7Framebuffer.h"
 #include "engine/render/NiDX7RenderState.h"
 #include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/NiPalette.h"
@@ -121,7 +124,8 @@ protected:
     void Begin(const NiFloatRgb& clear = NiFloatRgb{0.0f, 0.0f, 0.0f})
     {
         m_renderer->SetClearColour(clear);
-        ASSERT_TRUE(m_renderer->ClearPort(nullptr, NiRenderer::kClearColour));
+        const bool depth = m_renderer->CurrentFramebuffer()->GetZBuffer() != nullptr;
+        ASSERT_TRUE(m_renderer->ClearPort(nullptr, NiRenderer::kClearColour | (depth ? NiRenderer::kClearDepth : 0)));
         Camera();
         m_renderer->StartFrame(nullptr);
         ASSERT_TRUE(m_renderer->InScene());
@@ -146,7 +150,6 @@ protected:
         m_renderer->EndFrame();
     }
     uint32_t Pixel(uint32_t x, uint32_t y) { return NiDX7ScreenPixel(m_renderer, x, y); }
-    NiDX7Renderer* RemakeOneStage() { return Remake(OneStage); }
 
     NiRefPtr<NiPropertyTable> m_table;
     NiRefPtr<NiTexturingProperty> m_property;
@@ -166,13 +169,18 @@ TEST_F(NiDX7TexturedDrawTest, BaseTimesDarkLooksAlikeInOnePassAndInTwo)
     struct Case {
         const char* name;
         bool oneStage;
+        uint32_t options;
         uint32_t passes;
     };
-    const Case cases[] = {{"two stages, one pass", false, 1}, {"one stage, two passes", true, 2}};
-    uint32_t seen[2] = {};
-    for (size_t i = 0; i < 2; ++i) {
+    // The second pass lies on the first one's depth: with a z-buffer it still
+    // passes the depth test (LESSEQUAL).
+    const Case cases[] = {{"two stages, one pass", false, 0, 1},
+                          {"one stage, two passes", true, 0, 2},
+                          {"one stage, two passes, z-buffer", true, NiDX7Renderer::OPTION_ZBUFFER, 2}};
+    uint32_t seen[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
         const Case& c = cases[i];
-        ASSERT_NE(c.oneStage ? RemakeOneStage() : Make(0), nullptr) << c.name;
+        ASSERT_NE(c.oneStage ? Remake(OneStage, c.options) : Make(c.options), nullptr) << c.name;
         Scene();
         NiRefPtr<NiSourceTexture> base = Texture(Uniform(8, 8, {200, 100, 50, 0}).Get());
         NiRefPtr<NiSourceTexture> dark = Texture(Uniform(8, 8, {128, 255, 64, 0}).Get());
@@ -199,6 +207,7 @@ TEST_F(NiDX7TexturedDrawTest, BaseTimesDarkLooksAlikeInOnePassAndInTwo)
         m_effects = nullptr;
     }
     EXPECT_TRUE(Near(seen[0], seen[1])) << Hex(seen[0]) << " against " << Hex(seen[1]);
+    EXPECT_TRUE(Near(seen[0], seen[2])) << Hex(seen[0]) << " against " << Hex(seen[2]);
 }
 
 // ---- Projected shadows ---------------------------------------------------------
@@ -262,15 +271,34 @@ protected:
         return out;
     }
 
+    // Draws a base-mapped receiver under the unclipped shadow and checks it.
+    void DrawShadowed(uint32_t options);
+
     NiRefPtr<NiRenderedTexture> m_target;
     NiRefPtr<NiTextureEffect> m_shadow;
 };
 
 TEST_F(NiDX7ShadowTest, AShadowThroughARenderedTextureDarkensItsRegion)
 {
-    ASSERT_NE(Make(0), nullptr);
-    Scene();
-    RenderCaster();
+    // Without a z-buffer, and with one: the target then gets its own.
+    for (uint32_t options : {0u, NiDX7Renderer::OPTION_ZBUFFER}) {
+        ASSERT_NE(Remake([](PlatDrawProfile&) {}, options), nullptr);
+        Scene();
+        RenderCaster();
+        NiDX7TextureData* data = NiDX7TextureData::Find(m_target.Get(), m_renderer);
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(data->AsRenderedData(), nullptr);
+        EXPECT_EQ(data->AsRenderedData()->Framebuffer()->GetZBuffer() != nullptr, options != 0);
+        DrawShadowed(options);
+        m_renderer->SetCurrentPropertyTable(nullptr);
+        m_renderer->SetCurrentEffectLists(nullptr);
+        m_shadow = nullptr;
+        m_target = nullptr;
+    }
+}
+
+void NiDX7ShadowTest::DrawShadowed(uint32_t options)
+{
     NiRefPtr<NiSourceTexture> base = Texture(Uniform(8, 8, {200, 100, 50, 0}).Get());
     Map(kBase, base.Get());
     Shadow(false);
@@ -281,8 +309,8 @@ TEST_F(NiDX7ShadowTest, AShadowThroughARenderedTextureDarkensItsRegion)
     const uint32_t lit = Packed(200, 100, 50);
     const uint32_t shadowed = Packed(100, 50, 25);
     for (uint32_t y : {6u, 24u, 42u}) {
-        EXPECT_TRUE(Near(Pixel(12, y), shadowed)) << y << ": " << Hex(Pixel(12, y));
-        EXPECT_TRUE(Near(Pixel(52, y), lit)) << y << ": " << Hex(Pixel(52, y));
+        EXPECT_TRUE(Near(Pixel(12, y), shadowed)) << options << " row " << y << ": " << Hex(Pixel(12, y));
+        EXPECT_TRUE(Near(Pixel(52, y), lit)) << options << " row " << y << ": " << Hex(Pixel(52, y));
     }
 }
 
