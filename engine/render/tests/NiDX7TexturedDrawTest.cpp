@@ -67,6 +67,13 @@ class NiDX7TexturedDrawTest : public NiDX7TextureTest {
 protected:
     void TearDown() override
     {
+        ClearScene();
+        m_light = nullptr;
+        NiDX7TextureTest::TearDown();
+    }
+    // The renderer lets the scene's table and effects go, and so does the test.
+    void ClearScene()
+    {
         if (m_renderer != nullptr) {
             m_renderer->SetCurrentPropertyTable(nullptr);
             m_renderer->SetCurrentEffectLists(nullptr);
@@ -74,8 +81,6 @@ protected:
         m_table = nullptr;
         m_property = nullptr;
         m_effects = nullptr;
-        m_light = nullptr;
-        NiDX7TextureTest::TearDown();
     }
     // A property table whose texturing property replaces the vertex colour
     // by its maps, and lit vertex colours for untextured objects: a white
@@ -142,10 +147,10 @@ protected:
     }
     void Draw(NiTriShapeData* data) { m_renderer->DrawTriShape(data, nullptr, m_identity, m_bound); }
     // One frame of a full-screen quad.
-    void DrawFrame()
+    void DrawFrame(const NiFloatRgba& colour = {1, 1, 1, 1})
     {
         Begin();
-        NiRefPtr<NiTriShapeData> quad = Quad(-5.0f, 5.0f);
+        NiRefPtr<NiTriShapeData> quad = Quad(-5.0f, 5.0f, colour);
         Draw(quad.Get());
         m_renderer->EndFrame();
     }
@@ -200,11 +205,7 @@ TEST_F(NiDX7TexturedDrawTest, BaseTimesDarkLooksAlikeInOnePassAndInTwo)
             EXPECT_EQ(src, DWORD(D3DBLEND_ZERO));
             EXPECT_EQ(dest, DWORD(D3DBLEND_SRCCOLOR));
         }
-        m_renderer->SetCurrentPropertyTable(nullptr);
-        m_renderer->SetCurrentEffectLists(nullptr);
-        m_table = nullptr;
-        m_property = nullptr;
-        m_effects = nullptr;
+        ClearScene();
     }
     EXPECT_TRUE(Near(seen[0], seen[1])) << Hex(seen[0]) << " against " << Hex(seen[1]);
     EXPECT_TRUE(Near(seen[0], seen[2])) << Hex(seen[0]) << " against " << Hex(seen[2]);
@@ -290,8 +291,7 @@ TEST_F(NiDX7ShadowTest, AShadowThroughARenderedTextureDarkensItsRegion)
         ASSERT_NE(data->AsRenderedData(), nullptr);
         EXPECT_EQ(data->AsRenderedData()->Framebuffer()->GetZBuffer() != nullptr, options != 0);
         DrawShadowed(options);
-        m_renderer->SetCurrentPropertyTable(nullptr);
-        m_renderer->SetCurrentEffectLists(nullptr);
+        ClearScene();
         m_shadow = nullptr;
         m_target = nullptr;
     }
@@ -448,14 +448,44 @@ TEST_F(NiDX7TexturedDrawTest, EachDeviceFormatShowsItsConvertedColourOnAQuad)
         EXPECT_TRUE(Near(Pixel(32, 24), c.want, 1))
             << "format " << c.index << ": " << Hex(Pixel(32, 24)) << " wanted " << Hex(c.want);
         EXPECT_TRUE(Near(Pixel(3, 44), c.want, 1)) << "format " << c.index;
-        m_renderer->SetCurrentPropertyTable(nullptr);
-        m_renderer->SetCurrentEffectLists(nullptr);
-        m_table = nullptr;
-        m_property = nullptr;
-        m_effects = nullptr;
+        ClearScene();
     }
     // The seven uncompressed formats are always there.
     EXPECT_GE(tried, 7u);
+}
+
+TEST_F(NiDX7TexturedDrawTest, ImagesTheDeviceCannotTakeDrawWhiteOrUntextured)
+{
+    // The quad's lit vertex colour (0.2, 0.4, 0.6) is (51, 102, 153); the
+    // apply mode replaces it by the texture wherever one is bound.
+    struct Case {
+        const char* name;
+        bool squareOnly;
+        uint32_t width, height;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        // A side that is no power of two: the 4 x 4 white stand-in.
+        {"100 x 64", false, 100, 64, 0xFFFFFF},
+        // Non-square on a square-only device: no surface, the vertex colour.
+        {"128 x 64, square only", true, 128, 64, Packed(51, 102, 153)},
+        {"64 x 64, square only", true, 64, 64, Packed(10, 20, 30)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(Remake([&](PlatDrawProfile& p) {
+                      if (c.squareOnly) {
+                          Hardware(p).desc.dpcTriCaps.dwTextureCaps |= D3DPTEXTURECAPS_SQUAREONLY;
+                      }
+                  }),
+                  nullptr)
+            << c.name;
+        Scene();
+        NiRefPtr<NiSourceTexture> texture = Texture(Uniform(c.width, c.height, {10, 20, 30, 0}).Get());
+        Map(kBase, texture.Get());
+        DrawFrame(NiFloatRgba{0.2f, 0.4f, 0.6f, 1.0f});
+        EXPECT_TRUE(Near(Pixel(32, 24), c.want)) << c.name << ": " << Hex(Pixel(32, 24)) << " wanted " << Hex(c.want);
+        ClearScene();
+    }
 }
 
 // ---- Binding ---------------------------------------------------------------------
@@ -597,11 +627,7 @@ TEST_F(NiDX7TexturedDrawTest, StateSupportJoinsThePipelinesNeedsWithTheRenderSta
         EXPECT_EQ(m_renderer->RenderState()->ClassifyState(m_table.Get()), c.stateNeeds) << c.name;
         EXPECT_EQ(m_renderer->QueryStateSupport(m_table.Get(), m_effects.Get()), c.pipelineNeeds | c.stateNeeds)
             << c.name;
-        m_renderer->SetCurrentPropertyTable(nullptr);
-        m_renderer->SetCurrentEffectLists(nullptr);
-        m_table = nullptr;
-        m_property = nullptr;
-        m_effects = nullptr;
+        ClearScene();
     }
 }
 
