@@ -87,17 +87,10 @@ protected:
     // ambient light over the colour as ambient and diffuse.
     void Scene(uint32_t apply = NiTexturingProperty::APPLY_REPLACE)
     {
-        m_table = new NiPropertyTable;
+        m_table = NiDX7LitVertexColourTable();
         m_property = new NiTexturingProperty;
         m_property->SetApplyMode(apply);
         m_table->PutProperty(m_property.Get());
-        NiVertexColorProperty* vc = new NiVertexColorProperty;
-        vc->SetSource(NiVertexColorProperty::SOURCE_AMB_DIFF);
-        vc->SetLighting(NiVertexColorProperty::LIGHTING_E_A_D);
-        m_table->PutProperty(vc);
-        NiStencilProperty* both = new NiStencilProperty;
-        both->SetDrawingMode(NiStencilProperty::DRAW_BOTH);
-        m_table->PutProperty(both);
         m_light = new NiAmbientLight;
         m_effects = new NiEffectListSet;
         m_effects->AddEffect(m_light.Get());
@@ -114,18 +107,7 @@ protected:
     }
     // Camera at the origin looking along +z, frustum slopes 1, near 1, far 9,
     // over the whole current framebuffer.
-    void Camera()
-    {
-        NiFrustum f;
-        f.m_fLeft = -1.0f;
-        f.m_fRight = 1.0f;
-        f.m_fTop = 1.0f;
-        f.m_fBottom = -1.0f;
-        f.m_fNear = 1.0f;
-        f.m_fFar = 9.0f;
-        ASSERT_TRUE(m_renderer->LoadCameraView(NiVec3(0, 0, 0), NiVec3(0, 0, 1), NiVec3(0, 1, 0), NiVec3(1, 0, 0), f,
-                                               NiPort{}));
-    }
+    void Camera() { ASSERT_TRUE(NiDX7LoadTestCamera(m_renderer)); }
     void Begin(const NiFloatRgb& clear = NiFloatRgb{0.0f, 0.0f, 0.0f})
     {
         m_renderer->SetClearColour(clear);
@@ -224,11 +206,7 @@ protected:
         ASSERT_TRUE(m_renderer->PrepareRenderedTexture(m_target.Get()));
         ASSERT_TRUE(m_renderer->SetRenderTarget(m_target.Get()));
         NiRefPtr<NiPropertyTable> plain = m_table;
-        m_table = new NiPropertyTable;
-        NiVertexColorProperty* vc = new NiVertexColorProperty;
-        vc->SetSource(NiVertexColorProperty::SOURCE_AMB_DIFF);
-        vc->SetLighting(NiVertexColorProperty::LIGHTING_E_A_D);
-        m_table->PutProperty(vc);
+        m_table = NiDX7LitVertexColourTable();
         NiRefPtr<NiEffectListSet> lit = new NiEffectListSet;
         lit->AddEffect(m_light.Get());
         m_renderer->SetCurrentPropertyTable(m_table.Get());
