@@ -163,11 +163,14 @@ TEST_F(NiDX7TexturedDrawTest, BaseTimesDarkLooksAlikeInOnePassAndInTwo)
     // passes the depth test (LESSEQUAL).
     const Case cases[] = {{"two stages, one pass", false, 0, 1},
                           {"one stage, two passes", true, 0, 2},
-                          {"one stage, two passes, z-buffer", true, NiDX7Renderer::OPTION_ZBUFFER, 2}};
-    uint32_t seen[3] = {};
-    for (size_t i = 0; i < 3; ++i) {
+                          {"one stage, two passes, z-buffer", true, NiDX7Renderer::OPTION_ZBUFFER, 2},
+                          // Without the full analysis no pair is single-pass.
+                          {"no multitexture, two passes", false, NiDX7Renderer::OPTION_NO_MULTITEXTURE, 2}};
+    constexpr size_t kCases = sizeof cases / sizeof cases[0];
+    uint32_t seen[kCases] = {};
+    for (size_t i = 0; i < kCases; ++i) {
         const Case& c = cases[i];
-        ASSERT_NE(c.oneStage ? Remake(OneStage, c.options) : Make(c.options), nullptr) << c.name;
+        ASSERT_NE(Remake(c.oneStage ? OneStage : [](PlatDrawProfile&) {}, c.options), nullptr) << c.name;
         Scene();
         NiRefPtr<NiSourceTexture> base = Texture(Uniform(8, 8, {200, 100, 50, 0}).Get());
         NiRefPtr<NiSourceTexture> dark = Texture(Uniform(8, 8, {128, 255, 64, 0}).Get());
@@ -189,8 +192,9 @@ TEST_F(NiDX7TexturedDrawTest, BaseTimesDarkLooksAlikeInOnePassAndInTwo)
         }
         ClearScene();
     }
-    EXPECT_TRUE(Near(seen[0], seen[1])) << Hex(seen[0]) << " against " << Hex(seen[1]);
-    EXPECT_TRUE(Near(seen[0], seen[2])) << Hex(seen[0]) << " against " << Hex(seen[2]);
+    for (size_t i = 1; i < kCases; ++i) {
+        EXPECT_TRUE(Near(seen[0], seen[i])) << Hex(seen[0]) << " against " << Hex(seen[i]) << ", " << cases[i].name;
+    }
 }
 
 // ---- Projected shadows ---------------------------------------------------------
@@ -343,6 +347,37 @@ TEST_P(NiDX7ClippedShadowTest, PairsWithItsClipRecordAndDarkensOnlyPastThePlane)
 
 INSTANTIATE_TEST_SUITE_P(Devices, NiDX7ClippedShadowTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "SquareOnly" : "Default"; });
+
+TEST_F(NiDX7ShadowTest, AClippedProjectedLightPairsWithItsClipRecordAndLightsOnlyItsSide)
+{
+    ASSERT_NE(Make(0), nullptr);
+    Scene();
+    NiRefPtr<NiSourceTexture> base = Texture(Uniform(8, 8, {200, 100, 50, 0}).Get());
+    NiRefPtr<NiSourceTexture> glow = Texture(Uniform(8, 8, {128, 128, 128, 0}).Get());
+    Map(kBase, base.Get());
+    NiRefPtr<NiTextureEffect> light = new NiTextureEffect;
+    light->SetTextureMode(NiTextureEffect::PROJECTED_LIGHT);
+    light->SetCoordMode(NiTextureEffect::WORLD_PARALLEL);
+    light->SetTexture(glow.Get());
+    light->SetModelProjection(NiMat33(0.1f, 0, 0, 0, -0.1f, 0, 0, 0, 1), NiVec3(0.5f, 0.5f, 0));
+    light->SetPlaneEnabled(true);
+    light->SetModelPlane(NiSurfacePlane(NiVec3(0, 1, 0), 0.0f));
+    light->ComputeWorldProjection();
+    m_effects->AddEffect(light.Get());
+    DrawFrame();
+    // The light with its clip record (the light map), then the base laid
+    // on it multiplicatively.
+    ASSERT_EQ(PassShape(), "2 | 1");
+    const Pipeline* p = m_renderer->TexturePipeline();
+    EXPECT_TRUE(p->IsLightClip(p->PassAt(0).m_apkRecords[1]));
+    // u = n . P - d + 0.5 = y + 0.5: the white texel above the plane lets
+    // the light through, (128 x 200, 128 x 100, 128 x 50) / 255; below it
+    // the black one leaves no light, and the base times black is black.
+    EXPECT_TRUE(Near(Pixel(32, 6), Packed(100, 50, 25))) << Hex(Pixel(32, 6));
+    EXPECT_TRUE(Near(Pixel(12, 18), Packed(100, 50, 25))) << Hex(Pixel(12, 18));
+    EXPECT_TRUE(Near(Pixel(32, 30), 0)) << Hex(Pixel(32, 30));
+    EXPECT_TRUE(Near(Pixel(52, 42), 0)) << Hex(Pixel(52, 42));
+}
 
 // ---- Device formats ------------------------------------------------------------
 
