@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/NiAlphaProperty.h"
 #include "engine/core/NiAmbientLight.h"
@@ -226,24 +227,25 @@ protected:
         m_table = plain;
         Bind();
     }
-    // A shadow projected straight along the view: world (x, y) at depth 5
-    // maps to the target's (u, v) = (0.1 x + 0.5, 0.5 - 0.1 y), where the
-    // caster's own pixels landed.
-    NiTextureEffect* Shadow(bool clipped)
+    // An effect projected straight along the view: world (x, y) at depth 5
+    // maps to the texture's (u, v) = (0.1 x + 0.5, 0.5 - 0.1 y), where the
+    // caster's own pixels landed in the target. Clipped by the plane y = 0.
+    NiTextureEffect* Projected(uint32_t mode, NiTexture* texture, bool clipped)
     {
         NiRefPtr<NiTextureEffect> effect = new NiTextureEffect;
-        effect->SetTextureMode(NiTextureEffect::PROJECTED_SHADOW);
+        effect->SetTextureMode(mode);
         effect->SetCoordMode(NiTextureEffect::WORLD_PARALLEL);
-        effect->SetTexture(m_target.Get());
+        effect->SetTexture(texture);
         effect->SetModelProjection(NiMat33(0.1f, 0, 0, 0, -0.1f, 0, 0, 0, 1), NiVec3(0.5f, 0.5f, 0));
         effect->SetPlaneEnabled(clipped);
-        // The plane y = 0: the clip record keeps the shadow where y > 0.
         effect->SetModelPlane(NiSurfacePlane(NiVec3(0, 1, 0), 0.0f));
         effect->ComputeWorldProjection();
         m_effects->AddEffect(effect.Get());
-        m_shadow = effect;
+        m_projected.push_back(effect);
         return effect.Get();
     }
+    // The shadow of the caster in the target; the clip record keeps it where y > 0.
+    NiTextureEffect* Shadow(bool clipped) { return Projected(NiTextureEffect::PROJECTED_SHADOW, m_target.Get(), clipped); }
     std::string PassShape() const
     {
         const Pipeline* p = m_renderer->TexturePipeline();
@@ -258,7 +260,7 @@ protected:
     void DrawShadowed(uint32_t options);
 
     NiRefPtr<NiRenderedTexture> m_target;
-    NiRefPtr<NiTextureEffect> m_shadow;
+    std::vector<NiRefPtr<NiTextureEffect>> m_projected;
 };
 
 TEST_F(NiDX7ShadowTest, AShadowThroughARenderedTextureDarkensItsRegion)
@@ -274,7 +276,7 @@ TEST_F(NiDX7ShadowTest, AShadowThroughARenderedTextureDarkensItsRegion)
         EXPECT_EQ(data->AsRenderedData()->Framebuffer()->GetZBuffer() != nullptr, options != 0);
         DrawShadowed(options);
         ClearScene();
-        m_shadow = nullptr;
+        m_projected.clear();
         m_target = nullptr;
     }
 }
@@ -355,15 +357,7 @@ TEST_F(NiDX7ShadowTest, AClippedProjectedLightPairsWithItsClipRecordAndLightsOnl
     NiRefPtr<NiSourceTexture> base = Texture(Uniform(8, 8, {200, 100, 50, 0}).Get());
     NiRefPtr<NiSourceTexture> glow = Texture(Uniform(8, 8, {128, 128, 128, 0}).Get());
     Map(kBase, base.Get());
-    NiRefPtr<NiTextureEffect> light = new NiTextureEffect;
-    light->SetTextureMode(NiTextureEffect::PROJECTED_LIGHT);
-    light->SetCoordMode(NiTextureEffect::WORLD_PARALLEL);
-    light->SetTexture(glow.Get());
-    light->SetModelProjection(NiMat33(0.1f, 0, 0, 0, -0.1f, 0, 0, 0, 1), NiVec3(0.5f, 0.5f, 0));
-    light->SetPlaneEnabled(true);
-    light->SetModelPlane(NiSurfacePlane(NiVec3(0, 1, 0), 0.0f));
-    light->ComputeWorldProjection();
-    m_effects->AddEffect(light.Get());
+    Projected(NiTextureEffect::PROJECTED_LIGHT, glow.Get(), true);
     DrawFrame();
     // The light with its clip record (the light map), then the base laid
     // on it multiplicatively.
