@@ -212,16 +212,21 @@ void NiDX7TexturePipeline::MakeClipTexture(const NiPixelLayout* pixelFormat)
     if (bytes != 2 && bytes != 4) {
         return;
     }
-    NiRefPtr<NiPixelData> pixels = new NiPixelData(2, 1, *pixelFormat, 1);
-    if (pixels->TotalSize() < 2 * bytes) {
+    // A device that textures only from square surfaces could not load a
+    // 2 x 1 image: there every row repeats the pair, which samples alike.
+    const uint32_t rows = (m_kCaps.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0 ? 2 : 1;
+    NiRefPtr<NiPixelData> pixels = new NiPixelData(2, rows, *pixelFormat, 1);
+    if (pixels->TotalSize() < 2 * rows * bytes) {
         return;
     }
     // Black with full alpha, then white: every channel's bits set.
     const uint32_t black = pixelFormat->AlphaMask();
     const uint32_t white =
         pixelFormat->RedMask() | pixelFormat->GreenMask() | pixelFormat->BlueMask() | pixelFormat->AlphaMask();
-    std::memcpy(pixels->Pixels(), &black, bytes);
-    std::memcpy(pixels->Pixels() + bytes, &white, bytes);
+    for (uint32_t y = 0; y < rows; ++y) {
+        std::memcpy(pixels->PixelAt(0, y), &black, bytes);
+        std::memcpy(pixels->PixelAt(1, y), &white, bytes);
+    }
     NiTexture::FormatPrefs prefs;
     prefs.m_ePixelLayout = bytes == 2 ? NiTexture::HIGH_COLOR_16 : NiTexture::TRUE_COLOR_32;
     prefs.m_eMipMap = NiTexture::NO;

@@ -2,6 +2,7 @@
 // z-buffer candidates and the order they are tried in, the caps check, the
 // texture-format table and default texture, and the lines both leave.
 #include <cstring>
+#include <string>
 
 #include "engine/render/NiDX7Framebuffer.h"
 #include "engine/render/tests/NiDX7RendererSupport.h"
@@ -24,62 +25,109 @@ TEST_F(NiDX7RendererTest, NoDeviceAtAllGivesNullAndOneErrorLine)
                  "Creation failed: Could not find any Direct3D-compatible 3D hardware or software");
 }
 
+// The creation lines of the default machine with option flag 1, up to the
+// texture pipeline, and from its analysis on.
+const char kCreationHead[] =
+    "NI D3D Renderer: (Creation): Attempting to create Direct3D renderer\n"
+    "NI D3D Renderer: (Creation): Attempting to initialize DirectDraw device\n"
+    "NI D3D Renderer: (Creation): DirectDraw device initialization succeeded\n"
+    "NI D3D Renderer: (Creation): Creating framebuffer object\n"
+    "NI D3D Renderer: (Creation): Creating windowed rendering buffers\n"
+    "NI D3D Renderer: (Creation): Rendering buffer creation successful\n"
+    "NI D3D Renderer: (Creation): Framebuffer object creation succeeded\n"
+    "NI D3D Renderer: (Creation): Attempting to create z-buffer\n"
+    "NI D3D Renderer: (Creation): Attempting to create Direct3D device\n"
+    "NI D3D Renderer: (Creation): Z-buffer creation successful\n"
+    "NI D3D Renderer: (Creation): Direct3D device creation successful\n"
+    "NI D3D Renderer: (Creation): Z-buffer format does NOT include a Stencil buffer\n"
+    "NI D3D Renderer: (Creation): Checking Direct3D device for required capabilities\n"
+    "NI D3D Renderer: (Creation): Direct3D device has all required capabilities\n"
+    "NI D3D Renderer: (Creation): Attempting to create texture manager\n"
+    "NI D3D Renderer: (Creation): Texture manager creation succeeded\n"
+    "NI D3D Renderer: (Creation): Attempting to create render state manager\n"
+    "NI D3D Renderer: (Creation): Render state manager creation succeeded\n"
+    "NI D3D Renderer: (Creation): Attempting to create texture pipeline manager\n"
+    "NI D3D Renderer: (Creation): Texture pipeline manager creation succeeded\n";
+const char kMultitexture[] = "NI D3D Renderer: (Creation): Attempting to initialize multitexturing\n";
+const char kCreationTail[] =
+    "NI D3D Renderer: (Creation): D3D device supports alpha blending\n"
+    "NI D3D Renderer: (Creation): D3D device is true color (24-32 bits)\n"
+    "NI D3D Renderer: (Creation): Renderer creation successful\n";
+const char kShutdown[] =
+    "NI D3D Renderer: (Shutdown): Shutting down D3D Renderer\n"
+    "NI D3D Renderer: (Shutdown): Destroying cached geometry data\n"
+    "NI D3D Renderer: (Shutdown): Finished destroying cached geometry data\n"
+    "NI D3D Renderer: (Shutdown): Destroying texture manager\n"
+    "NI D3D Renderer: (Shutdown): Finished destroying texture manager\n"
+    "NI D3D Renderer: (Shutdown): Releasing D3D device\n"
+    "NI D3D Renderer: (Shutdown): Released D3D device\n"
+    "NI D3D Renderer: (Shutdown): Destroying framebuffers\n"
+    "NI D3D Renderer: (Shutdown): Releasing DirectDraw encapsulation object\n"
+    "NI D3D Renderer: (Shutdown): DirectDraw encapsulation object released\n"
+    "NI D3D Renderer: (Shutdown): Finished destroying framebuffers\n"
+    "NI D3D Renderer: (Shutdown): Finished shutting down D3D Renderer\n";
+
 TEST_F(NiDX7RendererTest, CreationAndShutdownLeaveTheirLines)
 {
     ASSERT_NE(Make(NiDX7Renderer::OPTION_ZBUFFER), nullptr);
     // The default device offers D16, D24S8 and D32; flag 1 tries the shallow one first.
     EXPECT_EQ(LogText(),
-              "NI D3D Renderer: (Creation): Attempting to create Direct3D renderer\n"
-              "NI D3D Renderer: (Creation): Attempting to initialize DirectDraw device\n"
-              "NI D3D Renderer: (Creation): DirectDraw device initialization succeeded\n"
-              "NI D3D Renderer: (Creation): Creating framebuffer object\n"
-              "NI D3D Renderer: (Creation): Creating windowed rendering buffers\n"
-              "NI D3D Renderer: (Creation): Rendering buffer creation successful\n"
-              "NI D3D Renderer: (Creation): Framebuffer object creation succeeded\n"
-              "NI D3D Renderer: (Creation): Attempting to create z-buffer\n"
-              "NI D3D Renderer: (Creation): Attempting to create Direct3D device\n"
-              "NI D3D Renderer: (Creation): Z-buffer creation successful\n"
-              "NI D3D Renderer: (Creation): Direct3D device creation successful\n"
-              "NI D3D Renderer: (Creation): Z-buffer format does NOT include a Stencil buffer\n"
-              "NI D3D Renderer: (Creation): Checking Direct3D device for required capabilities\n"
-              "NI D3D Renderer: (Creation): Direct3D device has all required capabilities\n"
-              "NI D3D Renderer: (Creation): Attempting to create texture manager\n"
-              "NI D3D Renderer: (Creation): Texture manager creation succeeded\n"
-              "NI D3D Renderer: (Creation): Attempting to create render state manager\n"
-              "NI D3D Renderer: (Creation): Render state manager creation succeeded\n"
-              "NI D3D Renderer: (Creation): Attempting to create texture pipeline manager\n"
-              "NI D3D Renderer: (Creation): Texture pipeline manager creation succeeded\n"
-              "NI D3D Renderer: (Creation): Attempting to initialize multitexturing\n"
-              // Every layout of the ten has a probe and every pair validates in one
-              // pass: 4 combining operations x 10 x 10. The device has as many
-              // simultaneous textures as blend stages, so vertex-last is not tried.
-              "NI D3D Renderer: (Creation): Device supports vertex-firstsingle pass multitexturing: 400 modes\n"
-              "NI D3D Renderer: (Creation): Device supports more single-pass vertex-first than vertex-last modes\n"
-              "NI D3D Renderer: (Creation): Number of available single-pass multitexture modes: 400\n"
-              "NI D3D Renderer: (Creation): Number of available multi-pass multitexture modes: 0\n"
-              "NI D3D Renderer: (Creation): Number of available invalid multitexture modes: 0\n"
-              "NI D3D Renderer: (Creation): D3D device supports alpha blending\n"
-              "NI D3D Renderer: (Creation): D3D device is true color (24-32 bits)\n"
-              "NI D3D Renderer: (Creation): Renderer creation successful\n");
+              std::string(kCreationHead) + kMultitexture +
+                  // Every layout of the ten has a probe and every pair validates in one
+                  // pass: 4 combining operations x 10 x 10. The device has as many
+                  // simultaneous textures as blend stages, so vertex-last is not tried.
+                  "NI D3D Renderer: (Creation): Device supports vertex-firstsingle pass multitexturing: 400 modes\n"
+                  "NI D3D Renderer: (Creation): Device supports more single-pass vertex-first than vertex-last "
+                  "modes\n"
+                  "NI D3D Renderer: (Creation): Number of available single-pass multitexture modes: 400\n"
+                  "NI D3D Renderer: (Creation): Number of available multi-pass multitexture modes: 0\n"
+                  "NI D3D Renderer: (Creation): Number of available invalid multitexture modes: 0\n" +
+                  kCreationTail);
     EXPECT_EQ(m_renderer->ZBufferFormat().dwZBufferBitDepth, 16u);
     // Device, lights, hardware, alpha formats and true colour (a 32-bit desktop).
     EXPECT_EQ(m_renderer->CapabilityFlags(), 0x001u | 0x004u | 0x008u | 0x040u | 0x200u);
     const size_t before = LogText().size();
     Drop();
-    EXPECT_EQ(LogText().substr(before),
-              "NI D3D Renderer: (Shutdown): Shutting down D3D Renderer\n"
-              "NI D3D Renderer: (Shutdown): Destroying cached geometry data\n"
-              "NI D3D Renderer: (Shutdown): Finished destroying cached geometry data\n"
-              "NI D3D Renderer: (Shutdown): Destroying texture manager\n"
-              "NI D3D Renderer: (Shutdown): Finished destroying texture manager\n"
-              "NI D3D Renderer: (Shutdown): Releasing D3D device\n"
-              "NI D3D Renderer: (Shutdown): Released D3D device\n"
-              "NI D3D Renderer: (Shutdown): Destroying framebuffers\n"
-              "NI D3D Renderer: (Shutdown): Releasing DirectDraw encapsulation object\n"
-              "NI D3D Renderer: (Shutdown): DirectDraw encapsulation object released\n"
-              "NI D3D Renderer: (Shutdown): Finished destroying framebuffers\n"
-              "NI D3D Renderer: (Shutdown): Finished shutting down D3D Renderer\n");
+    EXPECT_EQ(LogText().substr(before), kShutdown);
     // The fixture's tear-down checks that no surface or object is left.
+}
+
+TEST_F(NiDX7RendererTest, OneStageAndNoMultitextureCreationLines)
+{
+    // A device with one texture stage runs only the quick form of the analysis
+    // even when multitexturing is wished: no single-pass test, so none of its
+    // count lines. Without the wish the analysis line itself is missing too.
+    // Shutdown is the same either way.
+    struct Case {
+        const char* name;
+        bool oneStage;
+        uint32_t options;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"one stage", true, NiDX7Renderer::OPTION_ZBUFFER, std::string(kCreationHead) + kMultitexture + kCreationTail},
+        {"no multitexture", false, NiDX7Renderer::OPTION_ZBUFFER | NiDX7Renderer::OPTION_NO_MULTITEXTURE,
+         std::string(kCreationHead) + kCreationTail},
+        {"one stage, no multitexture", true, NiDX7Renderer::OPTION_ZBUFFER | NiDX7Renderer::OPTION_NO_MULTITEXTURE,
+         std::string(kCreationHead) + kCreationTail},
+    };
+    for (const Case& c : cases) {
+        PlatDrawProfile profile = PlatDrawDefaultProfile();
+        if (c.oneStage) {
+            for (PlatD3DDeviceProfile& device : profile.drivers[0].devices) {
+                device.desc.wMaxTextureBlendStages = 1;
+                device.desc.wMaxSimultaneousTextures = 1;
+            }
+        }
+        PlatDrawUseProfile(profile);
+        NiDX7DrawDevice::ResetForTests();
+        const size_t start = LogText().size();
+        ASSERT_NE(Make(c.options), nullptr) << c.name;
+        EXPECT_EQ(LogText().substr(start), c.lines) << c.name;
+        const size_t before = LogText().size();
+        Drop();
+        EXPECT_EQ(LogText().substr(before), kShutdown) << c.name;
+    }
 }
 
 TEST_F(NiDX7RendererTest, ZCandidatesAreTriedInTheOrderOfTheOptionBits)

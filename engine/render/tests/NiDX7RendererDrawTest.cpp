@@ -40,14 +40,7 @@ protected:
         ASSERT_NE(Make(NiDX7Renderer::OPTION_ZBUFFER), nullptr);
         // Lit by one white ambient light, the vertex colour as ambient and
         // diffuse: every lit pixel shows its vertex colour.
-        m_table = new NiPropertyTable;
-        NiVertexColorProperty* vc = new NiVertexColorProperty;
-        vc->SetSource(NiVertexColorProperty::SOURCE_AMB_DIFF);
-        vc->SetLighting(NiVertexColorProperty::LIGHTING_E_A_D);
-        m_table->PutProperty(vc);
-        NiStencilProperty* both = new NiStencilProperty;
-        both->SetDrawingMode(NiStencilProperty::DRAW_BOTH);
-        m_table->PutProperty(both);
+        m_table = NiDX7LitVertexColourTable();
         m_light = new NiAmbientLight;
         m_effects = new NiEffectListSet;
         m_effects->AddEffect(m_light.Get());
@@ -66,18 +59,7 @@ protected:
         NiDX7RendererTest::TearDown();
     }
     // Camera at the origin looking along +z, frustum slopes 1, near 1, far 9.
-    void Camera(const NiPort& port = NiPort{})
-    {
-        NiFrustum f;
-        f.m_fLeft = -1.0f;
-        f.m_fRight = 1.0f;
-        f.m_fTop = 1.0f;
-        f.m_fBottom = -1.0f;
-        f.m_fNear = 1.0f;
-        f.m_fFar = 9.0f;
-        ASSERT_TRUE(m_renderer->LoadCameraView(NiVec3(0, 0, 0), NiVec3(0, 0, 1), NiVec3(0, 1, 0), NiVec3(1, 0, 0), f,
-                                               port));
-    }
+    void Camera(const NiPort& port = NiPort{}) { ASSERT_TRUE(NiDX7LoadTestCamera(m_renderer, port)); }
     void Begin()
     {
         m_renderer->SetClearColour(NiFloatRgb{0.0f, 0.0f, 0.0f});

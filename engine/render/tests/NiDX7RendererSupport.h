@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/NiPropertyTable.h"
+#include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiVertexColorProperty.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/tests/NiDX7TestSupport.h"
 #include "platform/testing/PlatD3DTestSupport.h"
@@ -67,4 +70,33 @@ inline uint32_t NiDX7ScreenPixel(NiRenderer* renderer, uint32_t x, uint32_t y)
     uint32_t value = 0;
     std::memcpy(&value, shot->Pixels(), shot->BytesPerPixel() < 4 ? shot->BytesPerPixel() : 4);
     return value & 0x00FFFFFF;
+}
+
+// A property table under which a white ambient light shows every vertex
+// colour as it is: the colour as ambient and diffuse, both faces drawn.
+inline NiPropertyTable* NiDX7LitVertexColourTable()
+{
+    NiPropertyTable* table = new NiPropertyTable;
+    NiVertexColorProperty* vc = new NiVertexColorProperty;
+    vc->SetSource(NiVertexColorProperty::SOURCE_AMB_DIFF);
+    vc->SetLighting(NiVertexColorProperty::LIGHTING_E_A_D);
+    table->PutProperty(vc);
+    NiStencilProperty* both = new NiStencilProperty;
+    both->SetDrawingMode(NiStencilProperty::DRAW_BOTH);
+    table->PutProperty(both);
+    return table;
+}
+
+// The camera at the origin looking along +z with up +y and right +x, frustum
+// slopes 1, near 1 and far 9, over the port.
+inline bool NiDX7LoadTestCamera(NiRenderer* renderer, const NiPort& port = NiPort{})
+{
+    NiFrustum f;
+    f.m_fLeft = -1.0f;
+    f.m_fRight = 1.0f;
+    f.m_fTop = 1.0f;
+    f.m_fBottom = -1.0f;
+    f.m_fNear = 1.0f;
+    f.m_fFar = 9.0f;
+    return renderer->LoadCameraView(NiVec3(0, 0, 0), NiVec3(0, 0, 1), NiVec3(0, 1, 0), NiVec3(1, 0, 0), f, port);
 }
