@@ -17,7 +17,11 @@ ctest --test-dir "$VX_ROOT/build" -j "$jobs" --output-on-failure --timeout 300
 
 if [ "${CI:-}" = "true" ] || [ "${VX_SANITIZE:-}" = "1" ]; then
   vx_build "$VX_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVX_WERROR=$werror -DVX_SANITIZE=ON -DVX_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # intercept_tls_get_addr=0: LeakSanitizer's bookkeeping of the dynamic TLS of
+  # libraries loaded at run time (Mesa's GL driver) made its exit check crash
+  # ("Tracer caught signal 11") now and then after a GL test.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$VX_ROOT/build-asan" -j "$jobs" --output-on-failure --timeout 600
 fi
 
