@@ -521,14 +521,16 @@ int32_t BinkCopyToBuffer(HBINK bink, void* dest, int32_t destPitch, uint32_t des
     auto* out = static_cast<uint8_t*>(dest) + size_t(destY) * size_t(destPitch) + size_t(destX) * size_t(bytes);
     uint32_t columns = std::min(uint32_t(width), destColumns - destX);
     uint32_t rows = std::min(uint32_t(height), destHeight - destY);
-    if (columns == uint32_t(width) && rows == uint32_t(height)) {
-        // Fits: convert straight into the buffer.
+    // The converter writes up to a pixel past the end of each row at widths it
+    // does not take in whole blocks (odd ones), so it converts straight into
+    // the buffer only a picture that fits and is a multiple of 16 wide.
+    if (columns == uint32_t(width) && rows == uint32_t(height) && width % 16 == 0) {
         int pitch = destPitch;
         sws_scale(movie->scaler, picture->data, picture->linesize, 0, picture->height, &out, &pitch);
         return 0;
     }
-    // Partly outside: convert aside, then copy the part that fits.
-    int scratchPitch = width * bytes;
+    // Otherwise aside, in rows with room to spare, then the part that fits.
+    int scratchPitch = (width * bytes + 63) / 64 * 64 + 64;
     movie->scratch.resize(size_t(scratchPitch) * size_t(height));
     uint8_t* scratch = movie->scratch.data();
     sws_scale(movie->scaler, picture->data, picture->linesize, 0, picture->height, &scratch, &scratchPitch);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -292,3 +293,46 @@ TEST(BinkDamaged, AnUnreadablePictureLayoutFailsTheCopy)
 }
 
 }  // namespace
+
+// An odd width, which the converter overruns by a pixel, copied into rows it
+// exactly fills, at the left edge and 3 pixels in: not a byte written outside
+// the movie's place (guard words after the buffer, the margin left of it).
+TEST(BinkCopyBounds, NothingWrittenOutsideTheRowsGiven)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("vxbink-bounds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "ODD.BIK").string();
+    PlatMovieSpec spec;
+    spec.width = 15;
+    spec.height = 10;
+    spec.frames = 1;
+    spec.paint = [](uint32_t, uint32_t* pixels) { std::fill(pixels, pixels + 15 * 10, 0xFFFF0000u); };
+    std::string error;
+    ASSERT_TRUE(PlatWriteMovie(path, spec, error)) << error;
+    HBINK bink = BinkOpen(path.c_str(), 0);
+    ASSERT_NE(bink, nullptr) << BinkGetError();
+    ASSERT_EQ(BinkDoFrame(bink), 0);
+    const uint32_t canary = 0x5A5A5A5Au;
+    for (uint32_t flags : {BINKSURFACE32, BINKSURFACE565}) {
+        const uint32_t bytes = flags == BINKSURFACE32 ? 4 : 2;
+        for (uint32_t x : {0u, 3u}) {
+            // Rows of exactly the movie's width from x on; 64 guard words after.
+            const uint32_t pitch = (x + 15) * bytes;
+            std::vector<uint8_t> buffer(size_t(pitch) * 10 + 256);
+            std::memset(buffer.data(), 0x5A, buffer.size());
+            ASSERT_EQ(BinkCopyToBuffer(bink, buffer.data(), int32_t(pitch), 10, x, 0, flags), 0);
+            for (size_t i = size_t(pitch) * 10; i < buffer.size(); i += 4) {
+                uint32_t word = 0;
+                std::memcpy(&word, &buffer[i], 4);
+                ASSERT_EQ(word, canary) << "past the buffer at " << i << ", layout " << flags << ", x " << x;
+            }
+            for (uint32_t row = 0; row < 10; ++row) {
+                for (uint32_t b = 0; b < x * bytes; ++b) {
+                    ASSERT_EQ(buffer[size_t(row) * pitch + b], 0x5A) << "left of the movie, row " << row;
+                }
+            }
+        }
+    }
+    BinkClose(bink);
+    std::filesystem::remove_all(dir);
+}
