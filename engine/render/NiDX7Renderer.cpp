@@ -1177,23 +1177,27 @@ void NiDX7Renderer::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t vertices, uint
     if (buffer == nullptr) {
         return;
     }
+    // A buffer too small or an index past it is reported, and the draw
+    // skipped: the device would read past the buffer. Every pass draws the
+    // same buffer and indices, so they are checked once.
+    if (indices != nullptr) {
+        if (!IndicesFit(buffer, vertices, indices, indexCount, true)) {
+            return;
+        }
+    } else {
+        D3DVERTEXBUFFERDESC desc{sizeof desc, 0, 0, 0};
+        buffer->GetVertexBufferDesc(&desc);
+        if (desc.dwNumVertices < vertices) {
+            return;
+        }
+    }
     bool more = true;
     while (more) {
         more = m_pkTexturePipeline->SetupNextPass();
         ++ms_auiDrawCounters[1];
         if (indices != nullptr) {
-            // A buffer too small or an index past it is reported, and the draw
-            // skipped: the device would read past the buffer.
-            if (!IndicesFit(buffer, vertices, indices, indexCount, true)) {
-                return;
-            }
             m_pkDevice->DrawIndexedPrimitiveVB(type, buffer, 0, vertices, indices, indexCount, 0);
         } else {
-            D3DVERTEXBUFFERDESC desc{sizeof desc, 0, 0, 0};
-            buffer->GetVertexBufferDesc(&desc);
-            if (desc.dwNumVertices < vertices) {
-                return;
-            }
             m_pkDevice->DrawPrimitiveVB(type, buffer, 0, vertices, 0);
         }
     }
