@@ -469,7 +469,7 @@ bool NiDX7TextureManager::DescribeVideoSurface(const NiDX7SourceTextureData& dat
     return true;
 }
 
-IDirectDrawSurface7* NiDX7TextureManager::TryCreate(NiDX7SurfacePool&, DDSURFACEDESC2& desc)
+IDirectDrawSurface7* NiDX7TextureManager::TryCreate(DDSURFACEDESC2& desc)
 {
     IDirectDrawSurface7* surface = nullptr;
     if (FAILED(m_pkDirectDraw->CreateSurface(&desc, &surface, nullptr))) {
@@ -505,7 +505,7 @@ bool NiDX7TextureManager::CreateInPool(NiDX7SurfacePool& pool, NiDX7SurfaceRecor
         pool.TakeOver(from, record, size, data.UploadCount());
         LoadChain(data, record);
     };
-    if (IDirectDrawSurface7* surface = TryCreate(pool, desc)) {
+    if (IDirectDrawSurface7* surface = TryCreate(desc)) {
         admit(surface);
         return true;
     }
@@ -522,7 +522,7 @@ bool NiDX7TextureManager::CreateInPool(NiDX7SurfacePool& pool, NiDX7SurfaceRecor
     while (NiDX7SurfaceRecord* victim = pool.ChooseVictim(hi, lo, false)) {
         loAtVictim = lo;
         pool.Evict(*victim);
-        if (IDirectDrawSurface7* surface = TryCreate(pool, desc)) {
+        if (IDirectDrawSurface7* surface = TryCreate(desc)) {
             admit(surface);
             m_uiResult |= RESULT_FIRST_PASS;
             return true;
@@ -538,7 +538,7 @@ bool NiDX7TextureManager::CreateInPool(NiDX7SurfacePool& pool, NiDX7SurfaceRecor
     lo = loAtVictim;
     while (NiDX7SurfaceRecord* victim = pool.ChooseVictim(hi, lo, true)) {
         pool.Evict(*victim);
-        if (IDirectDrawSurface7* surface = TryCreate(pool, desc)) {
+        if (IDirectDrawSurface7* surface = TryCreate(desc)) {
             admit(surface);
             return true;
         }

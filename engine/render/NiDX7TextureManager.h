@@ -139,7 +139,7 @@ private:
     bool MakeResident(NiDX7SourceTextureData& data, uint32_t poolIndex);
     // The data of a texture of this renderer, built first for a source texture.
     NiDX7TextureData* DataOf(NiTexture* texture, bool& built);
-    IDirectDrawSurface7* TryCreate(NiDX7SurfacePool& pool, DDSURFACEDESC2& desc);
+    IDirectDrawSurface7* TryCreate(DDSURFACEDESC2& desc);
     // The system chain into the record's surface, from the level of its size on.
     void LoadChain(NiDX7SourceTextureData& data, NiDX7SurfaceRecord& record);
 

@@ -585,9 +585,9 @@ TEST_F(NiDX7RendererDrawTest, AMaterialLitShapeAfterAVertexLitOneKeepsItsMateria
     m_renderer->DrawTriShape(right.Get(), nullptr, m_identity, m_bound);
     PlatRecorderStop();
     m_renderer->EndFrame();
-    // The renderer sends the new material and the material sources back to
-    // MATERIAL; the stand-in draws with the material of before the
-    // vertex-lit draw instead (grey 0.5, the default material's ambient).
+    // The renderer sends the new material and the ambient source back to
+    // MATERIAL (state 147, D3DRENDERSTATE_AMBIENTMATERIALSOURCE, 0): the left
+    // quad keeps its red vertex colour, the right one shows the blue ambient.
     EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::SetMaterial()"), 1u);
     EXPECT_EQ(PlatRecorderCount("IDirect3DDevice7::SetRenderState(147, 0x0)"), 1u);
     EXPECT_EQ(Pixel(8, 24), 0xFF0000u);
