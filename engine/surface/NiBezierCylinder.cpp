@@ -362,6 +362,12 @@ bool NiBezierCylinder::ReadFromStream(NiStream& stream)
     if (count > 65535u) {
         return stream.FailRecord("NiBezierCylinder has degree %u", unsigned(m_usDegree));
     }
+    // The tables grow with the degree: a record whose points do not match it
+    // is refused before they are built.
+    if (m_usControlPoints != count) {
+        return stream.FailRecord("NiBezierCylinder has %u control points, not %u", unsigned(m_usControlPoints),
+                                 unsigned(count));
+    }
     BuildTables();
     return FinishRead(stream, uint16_t(count), "NiBezierCylinder");
 }

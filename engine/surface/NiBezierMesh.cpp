@@ -224,6 +224,8 @@ bool NiBezierMesh::ReadFromStream(NiStream& stream)
         !stream.ReadU8(m_ucMaxLevel)) {
         return false;
     }
+    // Patches clamp their stored level the same way.
+    m_ucLevel = std::min(m_ucLevel, m_ucMaxLevel);
     NiVec3* points = nullptr;
     const bool read = ReadFloatBlock(stream, n, points, "control points");
     m_pkControlPoints.reset(points);
@@ -307,7 +309,9 @@ void NiBezierMesh::WriteToStream(NiStream& stream)
     stream.WriteU16(m_usControlPoints);
     stream.WriteU8(m_ucLevel);
     stream.WriteU8(m_ucMaxLevel);
-    stream.WriteArray(reinterpret_cast<const float*>(m_pkControlPoints.get()), m_pkControlPoints ? 3 * n : 0);
+    // A skinned mesh's points are the skin's output: the points as bound are saved.
+    const NiVec3* points = ModelPoints();
+    stream.WriteArray(reinterpret_cast<const float*>(points), points != nullptr ? 3 * n : 0);
     WriteOptionalBlock(stream, n, m_pkTextures.get());
     WriteOptionalBlock(stream, n, m_pkColors.get());
     stream.WriteU16(m_usDerivedRecords);
@@ -323,11 +327,19 @@ bool NiBezierMesh::IsSameAs(const NiObject* other) const
     const NiBezierMesh* o = NiKindCast<NiBezierMesh>(other);
     constexpr uint16_t kBits = kFlagBit5 | kAdaptiveFlag;
     if (o == nullptr || (o->m_usFlags & kBits) != (m_usFlags & kBits) || o->m_usControlPoints != m_usControlPoints ||
-        o->m_ucLevel != m_ucLevel || o->m_ucMaxLevel != m_ucMaxLevel) {
+        o->m_ucLevel != m_ucLevel || o->m_ucMaxLevel != m_ucMaxLevel ||
+        o->m_usDerivedRecords != m_usDerivedRecords) {
         return false;
     }
     const uint32_t n = m_usControlPoints;
-    return SameBlocks(n, m_pkControlPoints.get(), o->m_pkControlPoints.get()) &&
+    const uint32_t r = 4u * m_usDerivedRecords;
+    if (r > 0 && !std::equal(m_pkDerived->Block(), m_pkDerived->Block() + r, o->m_pkDerived->Block())) {
+        return false;
+    }
+    if ((m_spSkin == nullptr) != (o->m_spSkin == nullptr) || (m_spSkin && !m_spSkin->IsSameAs(o->m_spSkin.Get()))) {
+        return false;
+    }
+    return SameBlocks(n, ModelPoints(), o->ModelPoints()) &&
            SameBlocks(n, m_pkTextures.get(), o->m_pkTextures.get()) &&
            SameBlocks(n, m_pkColors.get(), o->m_pkColors.get());
 }

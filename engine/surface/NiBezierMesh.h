@@ -47,6 +47,9 @@ public:
     const NiFloatRgba* ControlColors() const { return m_pkColors.get(); }
     // The points the skin deforms from (only with a skin).
     const NiVec3* BindCopy() const { return m_pkBindCopy.get(); }
+    // The points as built or bound: the bind copy of a skinned mesh, else the
+    // control points.
+    const NiVec3* ModelPoints() const { return m_pkBindCopy ? m_pkBindCopy.get() : m_pkControlPoints.get(); }
     NiVec3* MutableBindCopy() { return m_pkBindCopy.get(); }
     uint16_t DerivedRecordCount() const { return m_usDerivedRecords; }
     // Record k's four indices.

@@ -210,6 +210,32 @@ TEST_F(NiBezierMeshTest, AMovedBoneMovesThePointsAtTheNextDisplayAndRetessellate
     EXPECT_NEAR(mesh->WorldBound().m_kCenter.z, 2.0f, 1e-5f);
 }
 
+TEST_F(NiBezierMeshTest, ASkinnedMeshSavesItsPointsAsBoundNotAsTheBoneMovedThem)
+{
+    NiRefPtr<NiNode> root = new NiNode;
+    NiRefPtr<NiNode> bone = new NiNode;
+    NiRefPtr<NiBezierMesh> mesh = NetMesh(RectangleNet(2), 1);
+    root->AddChild(bone.Get());
+    root->AddChild(mesh.Get());
+    mesh->SetSkin(OneBoneSkin(root.Get(), bone.Get(), 9).Get());
+    const std::vector<uint8_t> before = SaveToBytes(root.Get());
+    bone->SetLocalTranslate(NiVec3(0, 0, 2));
+    root->Tick(1.0f);
+    mesh->Display(camera.Get());
+    ASSERT_EQ(mesh->ControlPoints()[8], NiVec3(1, 1, 2));
+    // Saved with the bone moved, the mesh's points are still those it was
+    // bound with (1, 1, 0); the loaded copy deforms them once, not twice.
+    const std::vector<uint8_t> saved = SaveToBytes(root.Get());
+    NiRefPtr<NiObject> loaded = Load(saved);
+    ASSERT_TRUE(loaded);
+    auto* back = NiKindCast<NiBezierMesh>(NiKindCast<NiNode>(loaded.Get())->ChildAt(1));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->BindCopy(), nullptr);
+    EXPECT_EQ(back->BindCopy()[8], NiVec3(1, 1, 0));
+    EXPECT_TRUE(back->IsSameAs(mesh.Get()));
+    EXPECT_EQ(saved.size(), before.size());
+}
+
 TEST_F(NiBezierMeshTest, EveryPatchChildIsPickedUnlessTheMeshIsCulled)
 {
     NiRefPtr<NiBezierMesh> mesh = NetMesh(RectangleNet(2), 1);
