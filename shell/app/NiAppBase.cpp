@@ -1,7 +1,5 @@
 #include "shell/app/NiAppBase.h"
 
-#include "shell/app/AppFrameRateMeter.h"
-
 #include "engine/core/NiSystem.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiFileImageTranslator.h"
@@ -545,6 +543,8 @@ NiRenderer* NiAppBase::CreateDX7Renderer(HWND mainWindow, HWND renderWindow)
         }
         NiRenderer* renderer = MakeDX7Renderer(DeviceDialogArguments(choice, mainWindow, renderWindow), choice.device);
         if (renderer != nullptr) {
+            // The movie players go by what the dialog chose, not the setting.
+            m_pkWindow->PublishTaskWindows(choice.fullScreen);
             return renderer;
         }
         if (placed) {

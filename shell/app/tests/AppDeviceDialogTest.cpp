@@ -7,6 +7,7 @@
 #include "engine/render/NiDX7Renderer.h"
 #include "platform/Com.h"
 #include "platform/testing/dialogs/PlatDialogScript.h"
+#include "shell/tasks/BTaskWindows.h"
 
 #include <functional>
 
@@ -349,4 +350,7 @@ TEST_F(AppDeviceDialogRendererTest, AfterAFailureTheNextChoiceMakesTheRenderer)
     EXPECT_EQ(desktop.width, 800u);
     EXPECT_EQ(desktop.height, 600u);
     EXPECT_EQ(desktop.bitsPerPixel, 32u);
+    // The movie players see the full screen the dialog chose.
+    EXPECT_TRUE(GetTaskWindows().fullScreen);
+    EXPECT_EQ(GetTaskWindows().mainWindow, app->Window().MainWindow());
 }
