@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/NiAnimationClasses.h"
-#include "engine/core/NiCoreClasses.h"
-#include "engine/core/NiSceneGraphClasses.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "engine/core/NiStream.h"
-#include "engine/geometry/NiGeometryClasses.h"
-#include "engine/surface/NiSurfaceClasses.h"
 #include "tools/vxbeziergen/BezierScene.h"
 
 int main(int argc, char** argv)
@@ -21,11 +17,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vxbeziergen <scene file>\n");
         return 2;
     }
-    NiRegisterCoreClasses();
-    NiRegisterSceneGraphClasses();
-    NiRegisterGeometryClasses();
-    NiRegisterAnimationClasses();
-    NiRegisterSurfaceClasses();
+    NiRegisterEngineClasses();
 
     NiRefPtr<NiNode> scene = MakeBezierScene();
     const std::vector<uint8_t> bytes = SaveBezierScene(scene.Get());

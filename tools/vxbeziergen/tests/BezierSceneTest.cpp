@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/NiAnimationClasses.h"
+#include "engine/classes/NiEngineClasses.h"
 #include "engine/core/NiCamera.h"
 #include "engine/core/NiCoreClasses.h"
-#include "engine/core/NiSceneGraphClasses.h"
 #include "engine/core/NiStream.h"
-#include "engine/geometry/NiGeometryClasses.h"
 #include "engine/render/NiPixelData.h"
 #include "engine/render/tests/NiDX7RendererSupport.h"
 #include "engine/surface/NiBezierMesh.h"
@@ -26,25 +24,10 @@ protected:
     void SetUp() override
     {
         NiDX7RendererTest::SetUp();
-        NiRegisterCoreClasses();
-        NiRegisterSceneGraphClasses();
-        NiRegisterGeometryClasses();
-        NiRegisterAnimationClasses();
-        NiRegisterSurfaceClasses();
+        NiRegisterEngineClasses();
     }
 
-    // One pixel of the frame as 0x00RRGGBB.
-    uint32_t Pixel(uint32_t x, uint32_t y)
-    {
-        NiPixelRect r{x, x, y, y};
-        NiRefPtr<NiPixelData> shot = m_renderer->TakeScreenShot(&r);
-        if (shot == nullptr) {
-            return 0xDEADBEEF;
-        }
-        uint32_t value = 0;
-        std::memcpy(&value, shot->Pixels(), std::min<uint32_t>(shot->BytesPerPixel(), 4));
-        return value & 0x00FFFFFF;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return NiDX7ScreenPixel(m_renderer, x, y); }
     // Every pixel of the inclusive region shows the colour.
     bool RegionIs(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1, uint32_t colour)
     {
