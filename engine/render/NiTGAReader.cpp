@@ -200,9 +200,16 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
     }
 
     // Packets run on across row ends, and stop at the last pixel of the image.
+    // A few bytes of packets may claim many rows, so the rows are decoded into
+    // memory that grows as they arrive, and the image is made once they all have.
+    std::vector<uint8_t> decoded;
+    auto decodedRow = [&](uint32_t row) {
+        decoded.resize(uint64_t(row + 1) * rowBytes);
+        return decoded.data() + uint64_t(row) * rowBytes;
+    };
     uint32_t x = 0;
     uint32_t r = 0;
-    uint8_t* out = rowStart(0);
+    uint8_t* out = decodedRow(0);
     uint8_t converted[4] = {};
     while (r < m_uiHeight) {
         uint8_t header = 0;
@@ -244,11 +251,18 @@ NiRefPtr<NiPixelData> NiTGAReader::ReadImage(NiByteStream& stream, NiPixelData* 
             x += span;
             if (x == m_uiWidth) {
                 x = 0;
-                if (++r < m_uiHeight && (out = rowStart(r)) == nullptr) {
-                    return nullptr;
+                if (++r < m_uiHeight) {
+                    out = decodedRow(r);
                 }
             }
         }
     }
-    return pixels || makePixels() ? pixels : nullptr;
+    pixels = PixelsFor(reuse);
+    if (!pixels) {
+        return nullptr;
+    }
+    for (uint32_t row = 0; row < m_uiHeight; ++row) {
+        std::memcpy(rowAddress(row), decoded.data() + uint64_t(row) * rowBytes, rowBytes);
+    }
+    return pixels;
 }

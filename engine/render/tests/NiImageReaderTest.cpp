@@ -287,6 +287,21 @@ TgaHeader MappedTga(uint32_t type, uint32_t entryBits, uint32_t width, uint32_t 
 
 }  // namespace
 
+// A run-length image claiming 65535 x 65535 pixels (12 GB) whose packets cover
+// only its first rows fails when they run out, before any image is made for it.
+TEST(NiImageReaderTest, TgaRunsClaimingAHugeImageFailWithoutMakingIt)
+{
+    NiTGAReader reader;
+    Bytes packets;
+    for (int i = 0; i < 1024; ++i) {
+        packets.push_back(0xFF);  // a run of 128
+        packets.insert(packets.end(), kA.begin(), kA.end());
+    }
+    const uint32_t before = NiRefObject::LiveObjectCount();
+    EXPECT_FALSE(Read(reader, TgaFile(Tga(10, 65535, 65535, 24), packets)));
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), before);
+}
+
 TEST(NiImageReaderTest, TgaRunsAcrossRowsDecodeAsTheirPlainTwin)
 {
     NiTGAReader reader;
